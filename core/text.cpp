@@ -1,0 +1,124 @@
+#include "brindle/text.hpp"
+
+#include <cstdint>
+
+#include "core/raise.hpp"
+
+namespace brindle {
+namespace {
+
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+// Decodes one code point at s[i], advancing i; kInvalid for a bad sequence
+// (then i has advanced past its first byte only).
+char32_t DecodeUtf8(std::string_view s, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned char b0 = byte(i);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  int extra;
+  char32_t cp;
+  char32_t min;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    extra = 1, cp = b0 & 0x1Fu, min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    extra = 2, cp = b0 & 0x0Fu, min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    extra = 3, cp = b0 & 0x07u, min = 0x10000;
+  } else {
+    ++i;
+    return kInvalid;
+  }
+  if (s.size() - i <= static_cast<size_t>(extra)) {
+    ++i;
+    return kInvalid;
+  }
+  for (int k = 1; k <= extra; ++k) {
+    const unsigned char b = byte(i + static_cast<size_t>(k));
+    if ((b & 0xC0) != 0x80) {
+      ++i;
+      return kInvalid;
+    }
+    cp = (cp << 6) | (b & 0x3Fu);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return kInvalid;
+  }
+  i += static_cast<size_t>(extra) + 1;
+  return cp;
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
+template <bool kStrict>
+std::u16string Decode(std::string_view utf8) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  for (size_t i = 0; i < utf8.size();) {
+    const unsigned char b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {  // ASCII fast path
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    char32_t cp = DecodeUtf8(utf8, i);
+    if (cp == kInvalid) {
+      if constexpr (kStrict) Raise(ErrorNumber::InvalidArgument);
+      cp = 0xFFFD;
+    }
+    AppendUtf16(out, cp);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::u16string ToUtf16(std::string_view utf8) { return Decode<true>(utf8); }
+std::u16string ToUtf16Lenient(std::string_view utf8) { return Decode<false>(utf8); }
+
+void AppendUtf8(std::string& out, std::u16string_view s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    char32_t cp = s[i];
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+      continue;
+    }
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
+      ++i;
+    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      cp = 0xFFFD;
+    }
+    if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    }
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string ToUtf8(std::u16string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  AppendUtf8(out, s);
+  return out;
+}
+
+}  // namespace brindle

@@ -1,0 +1,73 @@
+// One formula cell: its properties, its FORMULA record and its value.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "brindle/error.hpp"
+#include "brindle/host.hpp"
+#include "brindle/value.hpp"
+
+namespace brindle {
+
+// A host creates one Formula per formula cell, sets its properties (any
+// order, any number of times; nothing is validated) and calls Serialize
+// and/or CalculateCell. Every failure throws brindle::Error and leaves the
+// object as it was.
+class Formula {
+ public:
+  // The formula text, "=A1*2". The UTF-8 overload raises error 5 for
+  // invalid UTF-8 and then keeps the previous text.
+  void formulaString(std::u16string_view vData) { formula_.assign(vData); }
+  void formulaString(std::string_view vData);
+  void row(int16_t vData) noexcept { row_ = vData; }
+  void Column(int16_t vData) noexcept { column_ = vData; }
+  void CellStyle(int16_t vData) noexcept { cell_style_ = vData; }
+  // The cached result, stored bit for bit.
+  void result(double vData) noexcept { result_ = vData; }
+  void Flags(int16_t vData) noexcept { flags_ = vData; }
+  // The number of the sheet that holds the formula.
+  void ThisSheetNumber(int16_t vData) noexcept { this_sheet_ = vData; }
+  // Replaces the calling thread's sheet-name table, shared by every Formula
+  // of the thread, with a copy of the names; `lowerBound` is the sheet number
+  // of the first. The table outlives the objects.
+  void SheetNames(std::span<const std::u16string> vData, int32_t lowerBound = 0);
+  void SheetNames(std::span<const std::u16string_view> vData, int32_t lowerBound = 0);
+  void SheetNames(std::span<const std::string> vData, int32_t lowerBound = 0);
+  // The extern-sheet object for sheet-qualified references; may be empty.
+  void ExternSheet(std::shared_ptr<ExternSheetObject> vData) noexcept { extern_sheet_ = std::move(vData); }
+
+  // Writes a ptgParen token after each parenthesised group and after a right
+  // operand of "^" that is itself a "^", so that spreadsheet programs show
+  // text that means what the tokens compute. Off by default.
+  void DisplayParentheses(bool on) noexcept { display_parens_ = on; }
+
+  // The complete FORMULA record (type 0x0006): header, cell fields, cce, rgce.
+  std::vector<uint8_t> Serialize() const;
+
+  // The formula's value from the host's cells (null: a collection where every
+  // lookup fails): a double, or Empty (std::nullopt).
+  CalcResult CalculateCell(CellCollection* sheetCells) const;
+  CalcResult CalculateCell(CellCollection& sheetCells) const { return CalculateCell(&sheetCells); }
+
+ private:
+  // cce followed by rgce, written into `out` (at least 8,120 bytes); returns
+  // the number of bytes written.
+  size_t SerializeExpression(uint8_t* out) const;
+
+  std::u16string formula_;
+  std::shared_ptr<ExternSheetObject> extern_sheet_;
+  int16_t this_sheet_ = 0;
+  int16_t row_ = 0;
+  int16_t column_ = 0;
+  int16_t cell_style_ = 0;
+  double result_ = 0.0;
+  int16_t flags_ = 0;
+  bool display_parens_ = false;
+};
+
+}  // namespace brindle

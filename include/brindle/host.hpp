@@ -1,0 +1,41 @@
+// The host's objects, as the component calls them. A host implements these
+// interfaces, or uses the ready implementations in brindle/host_objects.hpp.
+// A failure is reported by throwing brindle::Error with the host's own number
+// and description; the component passes it on unchanged.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "brindle/value.hpp"
+
+namespace brindle {
+
+// Turns a span of sheets into an index of the workbook's EXTERNSHEET table.
+class ExternSheetObject {
+ public:
+  virtual ~ExternSheetObject() = default;
+  // Both names exactly as written in the formula (no case folding, no
+  // trimming, possibly empty); for a single sheet they are the same. Only the
+  // low 16 bits of the answer are written into a token.
+  virtual int32_t XtiIndex(std::u16string_view first, std::u16string_view last) = 0;
+};
+
+// One cell of the workbook.
+class CellObject {
+ public:
+  virtual ~CellObject() = default;
+  virtual CellValue Value() = 0;
+};
+
+// The workbook's cells under their cell keys ("000!A1": sheet number, "!",
+// cell name). Keys match without regard to case.
+class CellCollection {
+ public:
+  virtual ~CellCollection() = default;
+  // The cell object stored under the key, or null when there is none or the
+  // item stored there is not a cell object. A thrown error also means no cell.
+  virtual CellObject* Item(std::u16string_view key) = 0;
+};
+
+}  // namespace brindle

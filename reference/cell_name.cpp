@@ -1,0 +1,66 @@
+#include "reference/cell_name.hpp"
+
+#include "core/case.hpp"
+#include "core/int16.hpp"
+
+namespace brindle {
+
+size_t CellName(int16_t row, int16_t column, char16_t* out) {
+  if (column < 0) Raise(ErrorNumber::InvalidArgument);
+  const int16_t number = Add16(row, 1);
+
+  // Column letters: bijective base 26 of column + 1 (1 = "A", 27 = "AA").
+  char16_t letters[4];
+  size_t n = 0;
+  for (int32_t c = int32_t{column} + 1; c > 0; c = (c - 1) / 26)
+    letters[n++] = static_cast<char16_t>(u'A' + (c - 1) % 26);
+  size_t length = 0;
+  while (n > 0) out[length++] = letters[--n];
+
+  int32_t value = number;
+  if (value < 0) {
+    out[length++] = u'-';
+    value = -value;
+  }
+  char16_t digits[5];
+  size_t d = 0;
+  do {
+    digits[d++] = static_cast<char16_t>(u'0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  while (d > 0) out[length++] = digits[--d];
+  return length;
+}
+
+std::u16string CellName(int16_t row, int16_t column) {
+  char16_t buffer[kMaxCellName];
+  return std::u16string(buffer, CellName(row, column, buffer));
+}
+
+int16_t ColumnIndex(std::u16string_view name) {
+  // Horner's rule from the leftmost letter gives the same sum as weighting
+  // from the right. Letter values run from -64 to 65,471, so once the partial
+  // sum leaves +-40,000 no later letters can bring it back into range.
+  int64_t sum = 0;
+  for (const char16_t c : name) {
+    if (c == u'$' || (c >= u'0' && c <= u'9')) continue;
+    sum = sum * 26 + (int64_t{UpperCase(c)} - 64);
+    if (sum > 40000 || sum < -40000) Raise(ErrorNumber::Overflow);
+  }
+  return Int16(sum - 1);
+}
+
+int16_t RowIndex(std::u16string_view name) {
+  bool any = false;
+  int64_t value = 0;
+  for (const char16_t c : name) {
+    if (c < u'0' || c > u'9') continue;
+    any = true;
+    value = value * 10 + (c - u'0');
+    if (value > INT32_MAX) Raise(ErrorNumber::Overflow);
+  }
+  if (!any) Raise(ErrorNumber::TypeMismatch);
+  return Int16(value - 1);
+}
+
+}  // namespace brindle

@@ -1,0 +1,124 @@
+#include "reference/referencer.hpp"
+
+#include "core/int16.hpp"
+#include "reference/cell_name.hpp"
+
+namespace brindle {
+namespace {
+
+// The first occurrence of c; a position of 32,767 or later (counted from 1)
+// is error 6.
+size_t Find(std::u16string_view s, char16_t c) {
+  const size_t p = s.find(c);
+  if (p != std::u16string_view::npos && p + 1 >= static_cast<size_t>(INT16_MAX)) Raise(ErrorNumber::Overflow);
+  return p;
+}
+
+class TokenWriter {
+ public:
+  explicit TokenWriter(uint8_t code) {
+    bytes_.data[0] = code;
+    bytes_.size = 1;
+  }
+  void Put16(int64_t value) {
+    const uint16_t v = Low16(value);
+    bytes_.data[bytes_.size++] = static_cast<uint8_t>(v & 0xFF);
+    bytes_.data[bytes_.size++] = static_cast<uint8_t>(v >> 8);
+  }
+  void PutColumn(int16_t column) { Put16(static_cast<uint16_t>(column) | 0xC000); }
+  PtgBytes bytes() const { return bytes_; }
+
+ private:
+  PtgBytes bytes_;
+};
+
+}  // namespace
+
+PtgBytes Referencer::Serialize(std::u16string_view reference) {
+  std::u16string_view s = reference;
+
+  // A function call: only its argument, without the last character.
+  const size_t paren = Find(s, u'(');
+  if (paren != std::u16string_view::npos) {
+    s = s.substr(paren + 1);
+    if (s.empty()) Raise(ErrorNumber::InvalidArgument);
+    s.remove_suffix(1);
+  }
+
+  std::u16string_view first_sheet;
+  int32_t xti = 0;
+  std::u16string_view cell = s;
+  const size_t bang = Find(s, u'!');
+  if (bang != std::u16string_view::npos) {
+    if (bang == 0) Raise(ErrorNumber::InvalidArgument);
+    // The qualifier runs back from the "!" to the nearest "$" or "(".
+    size_t start = bang;
+    while (start > 0 && s[start - 1] != u'$' && s[start - 1] != u'(') --start;
+    const std::u16string_view qualifier = s.substr(start, bang - start);
+    const size_t colon = Find(qualifier, u':');
+    std::u16string_view last_sheet = qualifier;
+    first_sheet = qualifier;
+    if (colon != std::u16string_view::npos) {
+      first_sheet = qualifier.substr(0, colon);
+      last_sheet = qualifier.substr(colon + 1);
+    }
+    if (extern_sheet_ == nullptr) Raise(ErrorNumber::ObjectNotSet);
+    xti = extern_sheet_->XtiIndex(first_sheet, last_sheet);
+    cell = s.substr(bang + 1);
+  }
+
+  const size_t colon = Find(cell, u':');
+  if (colon != std::u16string_view::npos) {
+    const std::u16string_view first = cell.substr(0, colon), second = cell.substr(colon + 1);
+    return first_sheet.empty() ? SerializeArea(first, second) : SerializeArea3d(xti, first, second);
+  }
+  return first_sheet.empty() ? SerializeRef(cell) : SerializeRef3d(xti, cell);
+}
+
+PtgBytes Referencer::SerializeRef(std::u16string_view cell) {
+  const int16_t row = RowIndex(cell);
+  const int16_t column = ColumnIndex(cell);
+  TokenWriter w(kPtgRefV);
+  w.Put16(row);
+  w.PutColumn(column);
+  return w.bytes();
+}
+
+PtgBytes Referencer::SerializeArea(std::u16string_view first, std::u16string_view second) {
+  const int16_t row1 = RowIndex(first);
+  const int16_t column1 = ColumnIndex(first);
+  const int16_t row2 = RowIndex(second);
+  const int16_t column2 = ColumnIndex(second);
+  TokenWriter w(kPtgArea);
+  w.Put16(row1);
+  w.Put16(row2);
+  w.PutColumn(column1);
+  w.PutColumn(column2);
+  return w.bytes();
+}
+
+PtgBytes Referencer::SerializeRef3d(int32_t xti, std::u16string_view cell) {
+  const int16_t row = RowIndex(cell);
+  const int16_t column = ColumnIndex(cell);
+  TokenWriter w(kPtgRef3dV);
+  w.Put16(xti);
+  w.Put16(row);
+  w.PutColumn(column);
+  return w.bytes();
+}
+
+PtgBytes Referencer::SerializeArea3d(int32_t xti, std::u16string_view first, std::u16string_view second) {
+  const int16_t row1 = RowIndex(first);
+  const int16_t column1 = ColumnIndex(first);
+  const int16_t row2 = RowIndex(second);
+  const int16_t column2 = ColumnIndex(second);
+  TokenWriter w(kPtgArea3d);
+  w.Put16(xti);
+  w.Put16(row1);
+  w.Put16(row2);
+  w.PutColumn(column1);
+  w.PutColumn(column2);
+  return w.bytes();
+}
+
+}  // namespace brindle
