@@ -32,6 +32,8 @@ struct CellTable::Map {
 };
 
 CellTable::CellTable() : map_(std::make_unique<Map>()) {}
+CellTable::CellTable(CellTable&&) noexcept = default;
+CellTable& CellTable::operator=(CellTable&&) noexcept = default;
 CellTable::~CellTable() = default;
 
 bool CellTable::Insert(std::u16string_view key, CellObject* cell) {

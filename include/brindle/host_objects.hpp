@@ -58,6 +58,8 @@ class ValueCell : public CellObject {
 class CellTable : public CellCollection {
  public:
   CellTable();
+  CellTable(CellTable&&) noexcept;
+  CellTable& operator=(CellTable&&) noexcept;
   ~CellTable() override;
 
   // Each returns false, and changes nothing, when the key is already taken.

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "brindle/host_objects.hpp"
+#include "support/test_hosts.hpp"
+
+namespace brindle {
+namespace {
+
+using test::ErrorOf;
+
+TEST(ExternSheetTable, HandsOutIndicesInOrderOfFirstRequest) {
+  ExternSheetTable table({u"Sheet1", u"Sheet2", u"\u00DCbersicht"});
+  EXPECT_EQ(table.XtiIndex(u"Sheet2", u"Sheet2"), 0);
+  EXPECT_EQ(table.XtiIndex(u"sheet1", u"Sheet1"), 1);
+  EXPECT_EQ(table.XtiIndex(u"sheet2", u"SHEET2"), 0);         // names match without regard to case
+  EXPECT_EQ(table.XtiIndex(u"\u00FCBERSICHT", u"Sheet1"), 2);  // reversed span put in order
+  EXPECT_EQ(table.XtiIndex(u"Sheet1", u"\u00DCbersicht"), 2);
+  EXPECT_EQ(table.XtiIndex(u"", u""), 0);  // "$!A1": no entry
+  ASSERT_EQ(table.entries().size(), 3u);
+  EXPECT_EQ(table.entries()[0].first, 1);
+  EXPECT_EQ(table.entries()[1].first, 0);
+  EXPECT_EQ(table.entries()[2].first, 0);
+  EXPECT_EQ(table.entries()[2].last, 2);
+}
+
+TEST(ExternSheetTable, UnknownSheetIsErrorFiveNamingIt) {
+  ExternSheetTable table({u"Sheet1"});
+  try {
+    table.XtiIndex(u"Sheet1", u"Nosuch");
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.number(), 5);
+    EXPECT_NE(e.description().find(u"Nosuch"), std::u16string_view::npos);
+  }
+  EXPECT_EQ(ErrorOf([&] { table.XtiIndex(u"", u"Sheet1"); }), 5);
+  EXPECT_TRUE(table.entries().empty());
+}
+
+TEST(CellTable, KeysMatchWithoutRegardToCaseAndTheFirstWins) {
+  CellTable cells;
+  EXPECT_TRUE(cells.Add(u"000!a1", 1.0));
+  EXPECT_FALSE(cells.Add(u"000!A1", 2.0));
+  EXPECT_TRUE(cells.Add(u"001!\u00DC1", std::u16string(u"text")));
+  EXPECT_TRUE(cells.AddNonCell(u"002!B2"));
+  EXPECT_FALSE(cells.AddNonCell(u"001!\u00FC1"));
+  test::FailingCell failing;
+  EXPECT_TRUE(cells.AddObject(u"003!C3", &failing));
+
+  ASSERT_NE(cells.Item(u"000!A1"), nullptr);
+  EXPECT_EQ(cells.Item(u"000!A1")->Value(), CellValue(1.0));
+  EXPECT_EQ(cells.Item(u"001!\u00FC1")->Value(), CellValue(std::u16string(u"text")));
+  EXPECT_EQ(cells.Item(u"002!b2"), nullptr);
+  EXPECT_EQ(cells.Item(u"000!A2"), nullptr);
+  EXPECT_EQ(cells.Item(u"003!c3"), &failing);
+  EXPECT_EQ(cells.Item(std::u16string(100, u'x')), nullptr);  // long keys fold too
+  EXPECT_EQ(cells.size(), 4u);
+}
+
+}  // namespace
+}  // namespace brindle
