@@ -68,7 +68,41 @@ bool IsNumeric(std::u16string_view t) noexcept {
   return true;
 }
 
+namespace {
+
+// Plain decimals of at most 15 digits without an exponent are exact as an
+// integer over a power of ten, and one IEEE division rounds correctly.
+bool FastDecimal(std::u16string_view t, double& out) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
+  uint64_t m = 0;
+  int digits = 0, fraction = -1;
+  for (; i < t.size(); ++i) {
+    const char16_t c = t[i];
+    if (IsDigit(c)) {
+      if (m != 0 || c != u'0') ++digits;
+      if (digits > 15) return false;
+      m = m * 10 + (c - u'0');
+      if (fraction >= 0) ++fraction;
+    } else if (c == u'.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;  // an exponent: take the general path
+    }
+  }
+  if (fraction > 22) return false;
+  const double v = fraction > 0 ? static_cast<double>(m) / kPow10[fraction] : static_cast<double>(m);
+  out = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 double NumericToDouble(std::u16string_view t) {
+  if (double fast; FastDecimal(t, fast)) return fast;
   char small[64];
   std::string large;
   char* buffer = small;

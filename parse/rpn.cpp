@@ -4,7 +4,7 @@
 
 namespace brindle {
 
-void ReversePolishNotation::Push(std::u16string_view op, int16_t level) {
+void ReversePolishNotation::Push(char16_t op, int16_t level) {
   top_ = Add16(top_, 1);
   if (top_ >= kStackSize) {
     top_ = Sub16(top_, 1);
@@ -25,7 +25,7 @@ bool ReversePolishNotation::Pop() {
 template <typename Qualifies>
 void ReversePolishNotation::PopWhile(RpnList& output, Qualifies qualifies) {
   while (Pop()) {
-    if (popped_level_ != current_level_ || !qualifies(popped_operator_[0])) {
+    if (popped_level_ != current_level_ || !qualifies(popped_operator_)) {
       Push(popped_operator_, popped_level_);
       return;
     }
@@ -33,14 +33,28 @@ void ReversePolishNotation::PopWhile(RpnList& output, Qualifies qualifies) {
   }
 }
 
-void ReversePolishNotation::Emit(RpnList& output, std::u16string_view op) {
+namespace {
+
+std::u16string_view OperatorText(char16_t op) {
+  switch (op) {
+    case u'+': return u"+";
+    case u'-': return u"-";
+    case u'*': return u"*";
+    case u'/': return u"/";
+    default: return u"^";
+  }
+}
+
+}  // namespace
+
+void ReversePolishNotation::Emit(RpnList& output, char16_t op) {
   if (parens_ != nullptr) {
     // "^" groups from the right, spreadsheet programs display it from the
     // left: parenthesise a right operand that is itself a "^".
-    if (op == u"^" && !output.empty() && output.back() == u"^" && parens_->back() == 0) parens_->back() = 1;
+    if (op == u'^' && !output.empty() && output.back() == u"^" && parens_->back() == 0) parens_->back() = 1;
     parens_->push_back(0);
   }
-  output.push_back(op);
+  output.push_back(OperatorText(op));
 }
 
 RpnList ReversePolishNotation::ConvertToRPN(const TokenList& sExpressions) {
@@ -74,15 +88,15 @@ RpnList ReversePolishNotation::Convert(const TokenList& sExpressions, std::vecto
       case u'+':
       case u'-':
         PopWhile(output, any);
-        Push(t, current_level_);
+        Push(c, current_level_);
         break;
       case u'*':
       case u'/':
         PopWhile(output, multiplicative);
-        Push(t, current_level_);
+        Push(c, current_level_);
         break;
       case u'^':
-        Push(t, current_level_);
+        Push(c, current_level_);
         break;
       case u'(':
         current_level_ = Add16(current_level_, 1);

@@ -1,7 +1,6 @@
 // Reordering a token list into reverse Polish order.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -28,19 +27,20 @@ class ReversePolishNotation {
  private:
   static constexpr int kStackSize = 501;
 
-  void Push(std::u16string_view op, int16_t level);
+  void Push(char16_t op, int16_t level);
   bool Pop();
   // Pops and outputs operators of the current level while `qualifies` allows.
   RpnList Convert(const TokenList& tokens, std::vector<uint16_t>* parens);
-  void Emit(RpnList& output, std::u16string_view op);
+  void Emit(RpnList& output, char16_t op);
   template <typename Qualifies>
   void PopWhile(RpnList& output, Qualifies qualifies);
 
-  std::u16string_view popped_operator_;
+  char16_t popped_operator_ = 0;
   int16_t current_level_ = 0;
   int16_t popped_level_ = 0;
-  std::array<std::u16string_view, kStackSize> operator_texts_;
-  std::array<int16_t, kStackSize> levels_;
+  // Operators are single characters; left uninitialised until pushed.
+  char16_t operator_texts_[kStackSize];
+  int16_t levels_[kStackSize];
   int16_t top_ = -1;
   std::vector<uint16_t>* parens_ = nullptr;
 };
