@@ -154,7 +154,7 @@ std::optional<double> Calculator::ResolveReference(std::u16string_view t) {
   return ToNumber(value);
 }
 
-CalcResult Calculator::Evaluate(const RpnList& tokens) {
+CalcResult Calculator::Evaluate(std::span<const std::u16string_view> tokens) {
   const size_t n = tokens.size();
   for (size_t i = 0; i < n; ++i) {
     const std::u16string_view t = tokens[i];

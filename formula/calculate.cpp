@@ -1,17 +1,19 @@
 #include "brindle/formula.hpp"
 #include "eval/calculator.hpp"
-#include "parse/rpn.hpp"
+#include "parse/parse_buffer.hpp"
 
 namespace brindle {
 
 CalcResult Formula::CalculateCell(CellCollection* sheetCells) const {
-  const TokenList tokens = Tokenize(formula_);
+  ParseBuffer buffer(formula_.size());
+  TokenList tokens(buffer.chars, buffer.spans);
+  Tokenize(formula_, tokens);
   ReversePolishNotation converter;
-  const RpnList rpn = converter.ConvertToRPN(tokens);
+  const size_t items = converter.ConvertToRPN(tokens, buffer.items, nullptr, nullptr);
   Calculator calculator;
   calculator.SheetCells(sheetCells);
   calculator.ThisSheetNumber(this_sheet_);
-  return calculator.Evaluate(rpn);
+  return calculator.Evaluate(std::span<const std::u16string_view>(buffer.items, items));
 }
 
 }  // namespace brindle

@@ -7,7 +7,7 @@
 #include "core/numeric.hpp"
 #include "core/raise.hpp"
 #include "formula/expression.hpp"
-#include "parse/rpn.hpp"
+#include "parse/parse_buffer.hpp"
 #include "reference/referencer.hpp"
 
 namespace brindle {
@@ -52,33 +52,43 @@ uint8_t OperatorCode(char16_t c) {
 }  // namespace
 
 size_t Formula::SerializeExpression(uint8_t* area) const {
-  const TokenList tokens = Tokenize(formula_);
+  ParseBuffer buffer(formula_.size());
+  TokenList tokens(buffer.chars, buffer.spans);
+  Tokenize(formula_, tokens);
   ReversePolishNotation converter;
-  std::vector<uint16_t> parens;
-  const RpnList rpn = display_parens_ ? converter.ConvertToRPN(tokens, parens) : converter.ConvertToRPN(tokens);
+  uint16_t* const parens = display_parens_ ? buffer.parens : nullptr;
+  const size_t items = converter.ConvertToRPN(tokens, buffer.items, parens, buffer.groups);
 
   size_t position = 2;
-  const auto write = [&](const uint8_t* bytes, size_t n) {
+  // A token's bytes are made first, then checked against the limit.
+  const auto write = [&](const uint8_t (&bytes)[16], size_t n) {
     if (position + n > kExpressionLimit) Raise(ErrorNumber::SubscriptOutOfRange);
-    std::memcpy(area + position, bytes, n);
+    std::memcpy(area + position, bytes, sizeof bytes);  // the buffer has room beyond the limit
     position += n;
   };
+  const auto paren = [&] {
+    if (position + 1 > kExpressionLimit) Raise(ErrorNumber::SubscriptOutOfRange);
+    area[position++] = kPtgParen;
+  };
 
-  for (size_t i = 0; i < rpn.size(); ++i) {
-    const std::u16string_view t = rpn[i];
-    uint8_t token[16];
+  for (size_t i = 0; i < items; ++i) {
+    const std::u16string_view t = buffer.items[i];
+    uint8_t token[16] = {};
     size_t n = 0;
-    if (IsNumeric(t)) {
+    const char16_t c0 = t.empty() ? char16_t{0} : t[0];
+    if (t.size() == 1 && OperatorCode(c0) != 0) {
+      // An operator: neither a number, nor a function call, nor a reference.
+      token[0] = OperatorCode(c0);
+      n = 1;
+    } else if (((c0 >= u'0' && c0 <= u'9') || c0 == u'.' || c0 == u'+' || c0 == u'-') && IsNumeric(t)) {
       if (t.find(u'.') != std::u16string_view::npos) {
-        const double v = NumericToDouble(t);
+        const uint64_t bits = std::bit_cast<uint64_t>(NumericToDouble(t));
         token[0] = kPtgNum;
-        const uint64_t bits = std::bit_cast<uint64_t>(v);
         for (int k = 0; k < 8; ++k) token[1 + k] = static_cast<uint8_t>(bits >> (8 * k));
         n = 9;
       } else {
-        const int16_t v = NumericToInt16(t);
         token[0] = kPtgInt;
-        Put16(token + 1, static_cast<uint16_t>(v));
+        Put16(token + 1, static_cast<uint16_t>(NumericToInt16(t)));
         n = 3;
       }
     } else if (const std::u16string_view name = FunctionName(t); InFunctionList(name)) {
@@ -95,13 +105,11 @@ size_t Formula::SerializeExpression(uint8_t* area) const {
       const PtgBytes reference = referencer.Serialize(t);
       std::memcpy(token, reference.data.data(), reference.size);
       n = reference.size;
-    } else if (t.size() == 1) {
-      token[0] = OperatorCode(t[0]);
-      n = token[0] != 0 ? 1 : 0;  // other single characters write nothing
     }
+    // Any other single character writes nothing.
     write(token, n);
-    if (display_parens_)
-      for (uint16_t k = 0; k < parens[i]; ++k) write(&kPtgParen, 1);
+    if (parens != nullptr)
+      for (uint16_t k = 0; k < parens[i]; ++k) paren();
   }
   Put16(area, static_cast<uint16_t>(position - 2));
   return position;

@@ -8,6 +8,9 @@ namespace brindle {
 
 // The working area holds cce and every token: at most 8,120 bytes.
 inline constexpr size_t kExpressionLimit = 8120;
+// A buffer for the expression: the limit and room to copy a whole token
+// buffer at once.
+inline constexpr size_t kExpressionBuffer = kExpressionLimit + 16;
 // The record head before cce.
 inline constexpr size_t kRecordHead = 24;
 

@@ -27,7 +27,7 @@ void Formula::SheetNames(std::span<const std::string> vData, int32_t lowerBound)
 }
 
 std::vector<uint8_t> Formula::Serialize() const {
-  uint8_t expression[kExpressionLimit];
+  uint8_t expression[kExpressionBuffer];
   const size_t length = SerializeExpression(expression);
 
   std::vector<uint8_t> record(kRecordHead + length);

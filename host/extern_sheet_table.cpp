@@ -2,31 +2,31 @@
 
 #include "brindle/error.hpp"
 #include "brindle/text.hpp"
-#include "core/case.hpp"
+#include "host/folded_key.hpp"
 
 namespace brindle {
-namespace {
+// Folded sheet names to sheet numbers; the first of two names that fold
+// alike wins.
+struct ExternSheetTable::Names {
+  FoldedMap<uint16_t> map;
+};
 
-std::u16string Folded(std::u16string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  AppendFolded(out, s);
-  return out;
-}
-
-}  // namespace
-
-ExternSheetTable::ExternSheetTable(std::vector<std::u16string> sheetNames) : names_(std::move(sheetNames)) {
+ExternSheetTable::ExternSheetTable(std::vector<std::u16string> sheetNames)
+    : names_(std::move(sheetNames)), by_folded_name_(std::make_unique<Names>()) {
   if (names_.size() > 0xFFFF) throw Error(static_cast<int32_t>(ErrorNumber::Overflow), "too many sheets");
-  for (size_t i = 0; i < names_.size(); ++i) by_folded_name_.emplace(Folded(names_[i]), static_cast<uint16_t>(i));
+  for (size_t i = 0; i < names_.size(); ++i) by_folded_name_->map.emplace(Folded(names_[i]), static_cast<uint16_t>(i));
 }
+
+ExternSheetTable::ExternSheetTable(ExternSheetTable&&) noexcept = default;
+ExternSheetTable& ExternSheetTable::operator=(ExternSheetTable&&) noexcept = default;
+ExternSheetTable::~ExternSheetTable() = default;
 
 uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) const {
-  const auto it = by_folded_name_.find(Folded(name));
-  if (it == by_folded_name_.end())
+  const uint16_t* found = FindFolded(by_folded_name_->map, name);
+  if (found == nullptr)
     throw Error(static_cast<int32_t>(ErrorNumber::InvalidArgument),
                 u"The workbook has no sheet named \"" + std::u16string(name) + u"\"");
-  return it->second;
+  return *found;
 }
 
 int32_t ExternSheetTable::XtiIndex(std::u16string_view first, std::u16string_view last) {

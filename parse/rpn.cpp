@@ -3,36 +3,6 @@
 #include "core/int16.hpp"
 
 namespace brindle {
-
-void ReversePolishNotation::Push(char16_t op, int16_t level) {
-  top_ = Add16(top_, 1);
-  if (top_ >= kStackSize) {
-    top_ = Sub16(top_, 1);
-    Raise(ErrorNumber::SubscriptOutOfRange);
-  }
-  operator_texts_[static_cast<size_t>(top_)] = op;
-  levels_[static_cast<size_t>(top_)] = level;
-}
-
-bool ReversePolishNotation::Pop() {
-  if (top_ < 0) return false;
-  popped_operator_ = operator_texts_[static_cast<size_t>(top_)];
-  popped_level_ = levels_[static_cast<size_t>(top_)];
-  top_ = Sub16(top_, 1);
-  return true;
-}
-
-template <typename Qualifies>
-void ReversePolishNotation::PopWhile(RpnList& output, Qualifies qualifies) {
-  while (Pop()) {
-    if (popped_level_ != current_level_ || !qualifies(popped_operator_)) {
-      Push(popped_operator_, popped_level_);
-      return;
-    }
-    Emit(output, popped_operator_);
-  }
-}
-
 namespace {
 
 std::u16string_view OperatorText(char16_t op) {
@@ -47,80 +17,99 @@ std::u16string_view OperatorText(char16_t op) {
 
 }  // namespace
 
-void ReversePolishNotation::Emit(RpnList& output, char16_t op) {
+inline void ReversePolishNotation::Push(char16_t op, int16_t level) {
+  if (top_ >= kStackSize - 1) Raise(ErrorNumber::SubscriptOutOfRange);  // a 502nd entry
+  ++top_;
+  operator_texts_[top_] = op;
+  levels_[top_] = level;
+}
+
+inline bool ReversePolishNotation::Pop() noexcept {
+  if (top_ < 0) return false;
+  popped_operator_ = operator_texts_[top_];
+  popped_level_ = levels_[top_];
+  --top_;
+  return true;
+}
+
+inline void ReversePolishNotation::Emit(char16_t op) noexcept {
   if (parens_ != nullptr) {
     // "^" groups from the right, spreadsheet programs display it from the
     // left: parenthesise a right operand that is itself a "^".
-    if (op == u'^' && !output.empty() && output.back() == u"^" && parens_->back() == 0) parens_->back() = 1;
-    parens_->push_back(0);
+    if (op == u'^' && count_ > 0 && items_[count_ - 1] == u"^" && parens_[count_ - 1] == 0) parens_[count_ - 1] = 1;
+    parens_[count_] = 0;
   }
-  output.push_back(OperatorText(op));
+  items_[count_++] = OperatorText(op);
+}
+
+// Pops and outputs operators of the current level while `qualifies` allows;
+// the first other entry stays on top.
+template <typename Qualifies>
+inline void ReversePolishNotation::PopWhile(Qualifies qualifies) {
+  while (top_ >= 0 && levels_[top_] == current_level_ && qualifies(operator_texts_[top_])) {
+    Pop();
+    Emit(popped_operator_);
+  }
 }
 
 RpnList ReversePolishNotation::ConvertToRPN(const TokenList& sExpressions) {
-  return Convert(sExpressions, nullptr);
+  RpnList out(sExpressions.size());
+  out.resize(ConvertToRPN(sExpressions, out.data(), nullptr, nullptr));
+  return out;
 }
 
 RpnList ReversePolishNotation::ConvertToRPN(const TokenList& sExpressions, std::vector<uint16_t>& parens) {
-  parens.clear();
-  return Convert(sExpressions, &parens);
+  RpnList out(sExpressions.size());
+  parens.assign(sExpressions.size(), 0);
+  std::vector<uint32_t> groups(sExpressions.size());
+  const size_t n = ConvertToRPN(sExpressions, out.data(), parens.data(), groups.data());
+  out.resize(n);
+  parens.resize(n);
+  return out;
 }
 
-RpnList ReversePolishNotation::Convert(const TokenList& sExpressions, std::vector<uint16_t>* parens) {
-  RpnList output;
+size_t ReversePolishNotation::ConvertToRPN(const TokenList& sExpressions, std::u16string_view* items,
+                                           uint16_t* parens, uint32_t* groups) {
+  items_ = items;
   parens_ = parens;
-  // Output sizes at each "(" still open, for the display parentheses.
-  std::vector<size_t> open_groups;
+  count_ = 0;
   top_ = -1;
+  size_t open_groups = 0;  // output counts at each "(" still open, in groups
+
   // The count and the position are 16-bit: a list of 32,767 tokens overflows
   // once its last token has been read, a longer one at once.
   const size_t count = sExpressions.size();
   if (count > static_cast<size_t>(INT16_MAX)) Raise(ErrorNumber::Overflow);
-  output.reserve(count);
 
   const auto any = [](char16_t) { return true; };
   const auto multiplicative = [](char16_t c) { return c == u'*' || c == u'/' || c == u'^'; };
 
   for (size_t i = 0; i < count; ++i) {
-    const std::u16string_view t = sExpressions[i];
-    const char16_t c = t.size() == 1 ? t[0] : char16_t{0};
-    switch (c) {
-      case u'+':
-      case u'-':
-        PopWhile(output, any);
-        Push(c, current_level_);
-        break;
-      case u'*':
-      case u'/':
-        PopWhile(output, multiplicative);
-        Push(c, current_level_);
-        break;
-      case u'^':
-        Push(c, current_level_);
-        break;
-      case u'(':
-        current_level_ = Add16(current_level_, 1);
-        if (parens_ != nullptr) open_groups.push_back(output.size());
-        break;
-      case u')':
-        PopWhile(output, any);
-        current_level_ = Sub16(current_level_, 1);
-        if (parens_ != nullptr && !open_groups.empty()) {
-          if (output.size() > open_groups.back()) ++parens_->back();
-          open_groups.pop_back();
-        }
-        break;
-      case u' ':
-        break;
-      default:
-        if (parens_ != nullptr) parens_->push_back(0);
-        output.push_back(t);
+    const char16_t c = sExpressions.kind(i);
+    if (c == 0) {  // operands and function calls
+      if (parens_ != nullptr) parens_[count_] = 0;
+      items_[count_++] = sExpressions[i];
+    } else if (c == u'+' || c == u'-') {
+      PopWhile(any);
+      Push(c, current_level_);
+    } else if (c == u'*' || c == u'/') {
+      PopWhile(multiplicative);
+      Push(c, current_level_);
+    } else if (c == u'^') {
+      Push(c, current_level_);
+    } else if (c == u'(') {
+      current_level_ = Add16(current_level_, 1);
+      if (parens_ != nullptr) groups[open_groups++] = static_cast<uint32_t>(count_);
+    } else if (c == u')') {
+      PopWhile(any);
+      current_level_ = Sub16(current_level_, 1);
+      if (parens_ != nullptr && open_groups > 0 && count_ > groups[--open_groups]) ++parens_[count_ - 1];
     }
+    // A " " token is skipped.
   }
   if (count == static_cast<size_t>(INT16_MAX)) Raise(ErrorNumber::Overflow);
-  while (Pop()) Emit(output, popped_operator_);
-  parens_ = nullptr;
-  return output;
+  while (Pop()) Emit(popped_operator_);
+  return count_;
 }
 
 }  // namespace brindle

@@ -10,7 +10,8 @@
 namespace brindle {
 
 // Token texts in reverse Polish order, without parentheses. The views point
-// into the TokenList that was converted, which must outlive the list.
+// into the TokenList that was converted (or to static operator texts), so
+// the list must outlive them.
 using RpnList = std::vector<std::u16string_view>;
 
 class ReversePolishNotation {
@@ -23,17 +24,20 @@ class ReversePolishNotation {
   // that holds an item, and one after a right operand of "^" that is itself
   // an unparenthesised "^". The list itself is the same.
   RpnList ConvertToRPN(const TokenList& sExpressions, std::vector<uint16_t>& parens);
+  // Into the caller's storage, with room for as many items as there are
+  // tokens; `parens` may be null, `groups` (room for as many entries) is
+  // needed only with `parens`. Returns the number of items.
+  size_t ConvertToRPN(const TokenList& sExpressions, std::u16string_view* items, uint16_t* parens,
+                      uint32_t* groups);
 
  private:
   static constexpr int kStackSize = 501;
 
   void Push(char16_t op, int16_t level);
-  bool Pop();
-  // Pops and outputs operators of the current level while `qualifies` allows.
-  RpnList Convert(const TokenList& tokens, std::vector<uint16_t>* parens);
-  void Emit(RpnList& output, char16_t op);
+  bool Pop() noexcept;
+  void Emit(char16_t op) noexcept;
   template <typename Qualifies>
-  void PopWhile(RpnList& output, Qualifies qualifies);
+  void PopWhile(Qualifies qualifies);
 
   char16_t popped_operator_ = 0;
   int16_t current_level_ = 0;
@@ -42,7 +46,11 @@ class ReversePolishNotation {
   char16_t operator_texts_[kStackSize];
   int16_t levels_[kStackSize];
   int16_t top_ = -1;
-  std::vector<uint16_t>* parens_ = nullptr;
+
+  // The output of the conversion under way.
+  std::u16string_view* items_ = nullptr;
+  uint16_t* parens_ = nullptr;
+  size_t count_ = 0;
 };
 
 }  // namespace brindle

@@ -1,18 +1,61 @@
 #include "parse/tokenize.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "core/case.hpp"
 #include "core/raise.hpp"
 
 namespace brindle {
 
 namespace {
+
 constexpr std::u16string_view kFunctionListFolded = u"sum,average,count";
+
+// What Tokenize does with a character below 128; every other character is
+// ordinary: it joins the operand buffer.
+enum Class : uint8_t { kOrdinary, kDropped, kOperator, kBackslash, kOpen, kClose };
+
+constexpr auto kClasses = [] {
+  std::array<uint8_t, 128> t{};
+  t['='] = t[' '] = kDropped;
+  t['+'] = t['-'] = t['*'] = t['/'] = t['^'] = kOperator;
+  t['\\'] = kBackslash;
+  t['('] = kOpen;
+  t[')'] = kClose;
+  return t;
+}();
+
+inline uint8_t ClassOf(char16_t c) { return c < 128 ? kClasses[c] : uint8_t{kOrdinary}; }
+
+char16_t KindOf(std::u16string_view t) {
+  if (t.size() != 1) return 0;
+  switch (t[0]) {
+    case u'+': case u'-': case u'*': case u'/': case u'^': case u'(': case u')': case u' ':
+      return t[0];
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void TokenList::Own(size_t chars, size_t spans) {
+  own_chars_.reset(new char16_t[chars == 0 ? 1 : chars]);
+  own_spans_.reset(new Span[spans == 0 ? 1 : spans]);
+  chars_ = own_chars_.get();
+  spans_ = own_spans_.get();
 }
 
 TokenList::TokenList(const std::vector<std::u16string_view>& tokens) {
+  size_t chars = 0;
+  for (std::u16string_view t : tokens) chars += t.size();
+  Own(chars, tokens.size());
+  uint32_t start = 0;
   for (std::u16string_view t : tokens) {
-    spans_.push_back({static_cast<uint32_t>(text_.size()), static_cast<uint32_t>(t.size())});
-    text_.append(t);
+    std::copy(t.begin(), t.end(), chars_ + start);
+    spans_[count_++] = {start, static_cast<uint32_t>(t.size()), KindOf(t)};
+    start += static_cast<uint32_t>(t.size());
   }
 }
 
@@ -24,10 +67,16 @@ std::vector<std::u16string> TokenList::Strings() const {
 }
 
 bool InFunctionList(std::u16string_view name) noexcept {
-  if (name.empty() || name.size() > kFunctionListFolded.size()) return false;
+  const size_t n = name.size();
+  if (n == 0 || n > kFunctionListFolded.size()) return false;
   char16_t folded[kFunctionListFolded.size()];
-  for (size_t i = 0; i < name.size(); ++i) folded[i] = FoldCase(name[i]);
-  return kFunctionListFolded.find(std::u16string_view(folded, name.size())) != std::u16string_view::npos;
+  for (size_t i = 0; i < n; ++i) folded[i] = FoldCase(name[i]);
+  for (size_t start = 0; start + n <= kFunctionListFolded.size(); ++start) {
+    size_t k = 0;
+    while (k < n && kFunctionListFolded[start + k] == folded[k]) ++k;
+    if (k == n) return true;
+  }
+  return false;
 }
 
 std::u16string_view FunctionName(std::u16string_view token) noexcept {
@@ -36,69 +85,66 @@ std::u16string_view FunctionName(std::u16string_view token) noexcept {
 }
 
 TokenList Tokenize(std::u16string_view text) {
-  if (text.size() >= UINT32_MAX) Raise(ErrorNumber::Overflow);
   TokenList list;
-  std::u16string& kept = list.text_;
-  auto& spans = list.spans_;
-  kept.reserve(text.size());
-  spans.reserve(text.size() / 3 + 2);
+  Tokenize(text, list);
+  return list;
+}
 
+void Tokenize(std::u16string_view text, TokenList& out) {
+  if (text.size() >= UINT32_MAX) Raise(ErrorNumber::Overflow);
+  if (!out.borrowed_) out.Own(text.size(), text.size());
+  char16_t* const kept = out.chars_;
+  TokenList::Span* const spans = out.spans_;
+  size_t count = 0;
+
+  uint32_t end = 0;     // characters kept so far
   uint32_t buffer = 0;  // the operand buffer is kept[buffer, end)
   bool in_function = false;
-  const auto end = [&] { return static_cast<uint32_t>(kept.size()); };
   const auto flush = [&] {
-    if (end() > buffer) spans.push_back({buffer, end() - buffer});
-    buffer = end();
+    if (end > buffer) spans[count++] = {buffer, end - buffer, 0};
+    buffer = end;
   };
   const auto single = [&](char16_t c) {
-    kept.push_back(c);
-    spans.push_back({end() - 1, 1});
-    buffer = end();
+    kept[end] = c;
+    spans[count++] = {end, 1, c};
+    buffer = ++end;
   };
 
-  for (const char16_t c : text) {
-    switch (c) {
-      case u'=':
-      case u' ':
-        break;
-      case u'+':
-      case u'-':
-      case u'*':
-      case u'/':
-      case u'^':
+  const char16_t* p = text.data();
+  const char16_t* const last = p + text.size();
+  while (p != last) {
+    const char16_t c = *p++;
+    const uint8_t cls = ClassOf(c);
+    if (cls == kOrdinary) {
+      kept[end++] = c;
+      // The rest of the run of ordinary characters.
+      while (p != last && ClassOf(*p) == kOrdinary) kept[end++] = *p++;
+    } else if (cls == kOperator || cls == kBackslash) {
+      flush();
+      single(cls == kOperator ? c : u'/');
+    } else if (cls == kOpen) {
+      if (end == buffer) {
+        single(c);
+      } else if (InFunctionList(std::u16string_view(kept + buffer, end - buffer))) {
+        kept[end++] = c;
+        in_function = true;
+      } else {
         flush();
         single(c);
-        break;
-      case u'\\':
+      }
+    } else if (cls == kClose) {
+      if (in_function) {
+        in_function = false;
+        kept[end++] = c;
+      } else {
         flush();
-        single(u'/');
-        break;
-      case u'(':
-        if (end() == buffer) {
-          single(c);
-        } else if (InFunctionList(std::u16string_view(kept).substr(buffer))) {
-          kept.push_back(c);
-          in_function = true;
-        } else {
-          flush();
-          single(c);
-        }
-        break;
-      case u')':
-        if (in_function) {
-          in_function = false;
-          kept.push_back(c);
-        } else {
-          flush();
-          single(c);
-        }
-        break;
-      default:
-        kept.push_back(c);
+        single(c);
+      }
     }
+    // kDropped: "=" and " " are left out wherever they stand.
   }
   flush();
-  return list;
+  out.count_ = count;
 }
 
 }  // namespace brindle

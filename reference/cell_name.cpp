@@ -37,30 +37,63 @@ std::u16string CellName(int16_t row, int16_t column) {
   return std::u16string(buffer, CellName(row, column, buffer));
 }
 
+namespace {
+
+constexpr bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// One letter of a column: Horner's rule from the leftmost letter gives the
+// same sum as weighting from the right. Letter values run from -64 to
+// 65,471, so once the partial sum leaves +-40,000 no later letters can bring
+// it back into range: false then.
+inline bool ColumnStep(int64_t& sum, char16_t c) {
+  sum = sum * 26 + (int64_t{UpperCase(c)} - 64);
+  return sum <= 40000 && sum >= -40000;
+}
+
+// One digit of a row number; false once the number passes 2,147,483,647.
+inline bool RowStep(int64_t& row, char16_t c) {
+  row = row * 10 + (c - u'0');
+  return row <= INT32_MAX;
+}
+
+}  // namespace
+
 int16_t ColumnIndex(std::u16string_view name) {
-  // Horner's rule from the leftmost letter gives the same sum as weighting
-  // from the right. Letter values run from -64 to 65,471, so once the partial
-  // sum leaves +-40,000 no later letters can bring it back into range.
   int64_t sum = 0;
-  for (const char16_t c : name) {
-    if (c == u'$' || (c >= u'0' && c <= u'9')) continue;
-    sum = sum * 26 + (int64_t{UpperCase(c)} - 64);
-    if (sum > 40000 || sum < -40000) Raise(ErrorNumber::Overflow);
-  }
+  for (const char16_t c : name)
+    if (c != u'$' && !IsDigit(c) && !ColumnStep(sum, c)) Raise(ErrorNumber::Overflow);
   return Int16(sum - 1);
 }
 
 int16_t RowIndex(std::u16string_view name) {
   bool any = false;
-  int64_t value = 0;
+  int64_t row = 0;
   for (const char16_t c : name) {
-    if (c < u'0' || c > u'9') continue;
+    if (!IsDigit(c)) continue;
     any = true;
-    value = value * 10 + (c - u'0');
-    if (value > INT32_MAX) Raise(ErrorNumber::Overflow);
+    if (!RowStep(row, c)) Raise(ErrorNumber::Overflow);
   }
   if (!any) Raise(ErrorNumber::TypeMismatch);
-  return Int16(value - 1);
+  return Int16(row - 1);
+}
+
+CellIndices RowAndColumnIndex(std::u16string_view name) {
+  bool any_digit = false, row_ok = true, column_ok = true;
+  int64_t row = 0, sum = 0;
+  for (const char16_t c : name) {
+    if (IsDigit(c)) {
+      any_digit = true;
+      row_ok = row_ok && RowStep(row, c);
+    } else if (c != u'$') {
+      column_ok = column_ok && ColumnStep(sum, c);
+    }
+  }
+  if (!any_digit) Raise(ErrorNumber::TypeMismatch);
+  if (!row_ok) Raise(ErrorNumber::Overflow);
+  const int16_t r = Int16(row - 1);
+  if (!column_ok) Raise(ErrorNumber::Overflow);
+  return {r, Int16(sum - 1)};
 }
 
 }  // namespace brindle
+

@@ -24,4 +24,12 @@ int16_t ColumnIndex(std::u16string_view name);
 // error 13; a value above 32,768 is error 6.
 int16_t RowIndex(std::u16string_view name);
 
+// RowIndex and ColumnIndex of one name in one pass; when both would fail,
+// RowIndex's error is the one raised.
+struct CellIndices {
+  int16_t row;
+  int16_t column;
+};
+CellIndices RowAndColumnIndex(std::u16string_view name);
+
 }  // namespace brindle

@@ -76,48 +76,42 @@ PtgBytes Referencer::Serialize(std::u16string_view reference) {
 }
 
 PtgBytes Referencer::SerializeRef(std::u16string_view cell) {
-  const int16_t row = RowIndex(cell);
-  const int16_t column = ColumnIndex(cell);
+  const CellIndices c = RowAndColumnIndex(cell);
   TokenWriter w(kPtgRefV);
-  w.Put16(row);
-  w.PutColumn(column);
+  w.Put16(c.row);
+  w.PutColumn(c.column);
   return w.bytes();
 }
 
 PtgBytes Referencer::SerializeArea(std::u16string_view first, std::u16string_view second) {
-  const int16_t row1 = RowIndex(first);
-  const int16_t column1 = ColumnIndex(first);
-  const int16_t row2 = RowIndex(second);
-  const int16_t column2 = ColumnIndex(second);
+  const CellIndices a = RowAndColumnIndex(first);
+  const CellIndices b = RowAndColumnIndex(second);
   TokenWriter w(kPtgArea);
-  w.Put16(row1);
-  w.Put16(row2);
-  w.PutColumn(column1);
-  w.PutColumn(column2);
+  w.Put16(a.row);
+  w.Put16(b.row);
+  w.PutColumn(a.column);
+  w.PutColumn(b.column);
   return w.bytes();
 }
 
 PtgBytes Referencer::SerializeRef3d(int32_t xti, std::u16string_view cell) {
-  const int16_t row = RowIndex(cell);
-  const int16_t column = ColumnIndex(cell);
+  const CellIndices c = RowAndColumnIndex(cell);
   TokenWriter w(kPtgRef3dV);
   w.Put16(xti);
-  w.Put16(row);
-  w.PutColumn(column);
+  w.Put16(c.row);
+  w.PutColumn(c.column);
   return w.bytes();
 }
 
 PtgBytes Referencer::SerializeArea3d(int32_t xti, std::u16string_view first, std::u16string_view second) {
-  const int16_t row1 = RowIndex(first);
-  const int16_t column1 = ColumnIndex(first);
-  const int16_t row2 = RowIndex(second);
-  const int16_t column2 = ColumnIndex(second);
+  const CellIndices a = RowAndColumnIndex(first);
+  const CellIndices b = RowAndColumnIndex(second);
   TokenWriter w(kPtgArea3d);
   w.Put16(xti);
-  w.Put16(row1);
-  w.Put16(row2);
-  w.PutColumn(column1);
-  w.PutColumn(column2);
+  w.Put16(a.row);
+  w.Put16(b.row);
+  w.PutColumn(a.column);
+  w.PutColumn(b.column);
   return w.bytes();
 }
 

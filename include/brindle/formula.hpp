@@ -55,8 +55,8 @@ class Formula {
   CalcResult CalculateCell(CellCollection& sheetCells) const { return CalculateCell(&sheetCells); }
 
  private:
-  // cce followed by rgce, written into `out` (at least 8,120 bytes); returns
-  // the number of bytes written.
+  // cce followed by rgce, written into `out` (8,136 bytes: the 8,120 of the
+  // expression and room to copy a token at once); returns the length.
   size_t SerializeExpression(uint8_t* out) const;
 
   std::u16string formula_;

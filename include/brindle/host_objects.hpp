@@ -29,6 +29,9 @@ class ExternSheetTable : public ExternSheetObject {
   };
 
   explicit ExternSheetTable(std::vector<std::u16string> sheetNames);
+  ExternSheetTable(ExternSheetTable&&) noexcept;
+  ExternSheetTable& operator=(ExternSheetTable&&) noexcept;
+  ~ExternSheetTable() override;
 
   int32_t XtiIndex(std::u16string_view first, std::u16string_view last) override;
 
@@ -38,8 +41,9 @@ class ExternSheetTable : public ExternSheetObject {
  private:
   uint16_t SheetNumber(std::u16string_view name) const;
 
+  struct Names;
   std::vector<std::u16string> names_;
-  std::unordered_map<std::u16string, uint16_t> by_folded_name_;
+  std::unique_ptr<Names> by_folded_name_;
   std::vector<Entry> entries_;
 };
 
