@@ -19,5 +19,10 @@ struct Command {
 };
 
 Command AddBatchCommand(CLI::App& app);
+Command AddXlsCommand(CLI::App& app);
+Command AddCompileCommand(CLI::App& app);
+Command AddExplainCommand(CLI::App& app);
+Command AddCalcCommand(CLI::App& app);
+Command AddDemoCommand(CLI::App& app);
 
 }  // namespace brindle::cli

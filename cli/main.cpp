@@ -11,6 +11,11 @@ int main(int argc, char** argv) {
 
   const std::vector<Command> commands = {
       AddBatchCommand(app),
+      AddXlsCommand(app),
+      AddCompileCommand(app),
+      AddExplainCommand(app),
+      AddCalcCommand(app),
+      AddDemoCommand(app),
   };
 
   try {

@@ -1,0 +1,118 @@
+#include <iostream>
+
+#include "brindle/host_objects.hpp"
+#include "brindle/text.hpp"
+#include "cli/command_support.hpp"
+#include "core/numeric.hpp"
+#include "xls/csv.hpp"
+#include "xls/format.hpp"
+#include "xls/workbook.hpp"
+
+namespace brindle::cli {
+namespace {
+
+struct CalcOptions {
+  std::string formula;
+  std::vector<std::string> inputs;
+  std::vector<std::string> sheet_name_overrides;
+  std::string this_sheet;
+  std::string cells;
+  std::vector<std::string> sheet_names;
+};
+
+std::u16string Utf16(const std::string& text, const std::string& what) {
+  try {
+    return ToUtf16(text);
+  } catch (const Error&) {
+    throw xls::Failure(what + ": not valid UTF-8");
+  }
+}
+
+// key,value rows: an empty value is Empty, a numeric one a number, any other
+// a text.
+void LoadCells(const std::string& path, CellTable& table) {
+  std::u16string key;
+  CellValue value;
+  uint32_t current = UINT32_MAX;
+  const auto add = [&] {
+    if (current == UINT32_MAX || key.empty()) return;
+    if (!table.Add(key, value))
+      throw xls::Failure(path + ": line " + std::to_string(current + 1) + ": the key " + ToUtf8(key) + " comes twice");
+  };
+  xls::ParseCsv(xls::ReadFile(path), path, [&](uint32_t record, uint32_t field, std::string_view text) {
+    if (record != current) {
+      add();
+      current = record;
+      key.clear();
+      value = std::monostate{};
+    }
+    const std::string where = path + ": line " + std::to_string(record + 1);
+    const std::u16string t = Utf16(std::string(text), where);
+    if (field == 0) {
+      key = t;
+    } else if (field == 1) {
+      if (t.empty()) value = std::monostate{};
+      else if (IsNumeric(t)) value = NumericToDouble(t);
+      else value = t;
+    } else {
+      throw xls::Failure(where + ": expected key,value");
+    }
+  });
+  add();
+}
+
+int Calculate(const CalcOptions& o) {
+  xls::FormulaValue value;
+  if (!o.inputs.empty()) {
+    std::vector<xls::InputSheet> sheets;
+    for (size_t i = 0; i < o.inputs.size(); ++i) {
+      std::u16string name = i < o.sheet_name_overrides.size() ? Utf16(o.sheet_name_overrides[i], "--sheet-name")
+                                                              : xls::SheetNameOfPath(o.inputs[i]);
+      sheets.push_back(xls::ReadCsvSheet(o.inputs[i], std::move(name)));
+    }
+    xls::Workbook book(std::move(sheets));
+    std::vector<std::u16string> names;
+    for (const xls::InputSheet& s : book.sheets()) names.push_back(s.name);
+    const int16_t sheet = xls::SheetNumberOf(o.this_sheet, names);
+    if (sheet < 0 || static_cast<size_t>(sheet) >= names.size())
+      throw xls::Failure("--this-sheet " + o.this_sheet + ": the workbook has no such sheet");
+    value = book.Evaluate(Utf16(o.formula, "formula"), static_cast<uint16_t>(sheet));
+  } else {
+    std::vector<std::u16string> names;
+    for (const std::string& n : o.sheet_names) names.push_back(Utf16(n, "--sheet-names"));
+    CellTable table;
+    if (!o.cells.empty()) LoadCells(o.cells, table);
+    Formula formula;
+    formula.formulaString(Utf16(o.formula, "formula"));
+    formula.ThisSheetNumber(xls::SheetNumberOf(o.this_sheet, names));
+    if (!o.sheet_names.empty()) formula.SheetNames(std::span<const std::u16string>(names));
+    try {
+      const CalcResult r = formula.CalculateCell(&table);
+      if (r) value = *r;
+    } catch (const Error& e) {
+      value = e;
+    }
+  }
+  if (const Error* e = std::get_if<Error>(&value)) throw *e;
+  std::cout << xls::ValueText(value) << '\n';
+  return kExitOk;
+}
+
+}  // namespace
+
+Command AddCalcCommand(CLI::App& app) {
+  CLI::App* cmd = app.add_subcommand("calc", "Compute a formula's value over CSV sheets or a list of cells");
+  auto o = std::make_shared<CalcOptions>();
+  cmd->add_option("FORMULA", o->formula, "the formula text, e.g. =SUM(A1:A3)*2")->required();
+  CLI::Option* inputs = cmd->add_option("SHEET.csv", o->inputs, "CSV sheets of the workbook, read as `brindle xls` reads them");
+  cmd->add_option("--sheet-name", o->sheet_name_overrides, "name of the next sheet instead of its file's stem (repeatable)")
+      ->needs(inputs);
+  cmd->add_option("--this-sheet", o->this_sheet, "name (or number) of the formula's sheet; default the first");
+  cmd->add_option("--cells", o->cells, "a CSV of key,value rows under cell keys such as 000!A1 or 001!B3")
+      ->excludes(inputs);
+  cmd->add_option("--sheet-names", o->sheet_names, "the sheet names for --cells, in order")->delimiter(',')->excludes(inputs);
+  cmd->footer("Prints the value in its shortest exact form, or Empty. Exit status: 0 a value, 1 an error, 2 bad usage.");
+  return {cmd, [o] { return RunJob("calc", [&] { return Calculate(*o); }); }};
+}
+
+}  // namespace brindle::cli

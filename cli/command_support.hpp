@@ -1,0 +1,55 @@
+// What the workbook subcommands share: running a job with its failures
+// reported, and the options that set a formula's properties.
+#pragma once
+
+#include <unistd.h>
+
+#include <exception>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "brindle/error.hpp"
+#include "cli/commands.hpp"
+#include "xls/failure.hpp"
+#include "xls/formula_setup.hpp"
+
+namespace brindle::cli {
+
+// Runs a job; a formula or input failure is reported on standard error as
+// "brindle NAME: ..." and gives exit status 1.
+inline int RunJob(const std::string& name, const std::function<int()>& job) {
+  try {
+    return job();
+  } catch (const xls::Failure& e) {
+    std::cerr << "brindle " << name << ": " << e.what() << '\n';
+  } catch (const Error& e) {
+    std::cerr << "brindle " << name << ": " << xls::ErrorText(e) << '\n';
+  } catch (const std::exception& e) {
+    std::cerr << "brindle " << name << ": " << e.what() << '\n';
+  }
+  return kExitFailure;
+}
+
+inline xls::Reporter Warner(const std::string& name) {
+  return [name](const std::string& message) { std::cerr << "brindle " << name << ": warning: " << message << '\n'; };
+}
+
+// --row, --column, --cell-style, --flags, --result, --this-sheet,
+// --sheet-names, --extern-sheet and --display-parens.
+inline void AddFormulaOptions(CLI::App* cmd, xls::FormulaSetup& s) {
+  const auto bits16 = CLI::Range(-32768, 65535);
+  cmd->add_option("--row", s.row, "0-based row of the cell (rw)")->check(bits16);
+  cmd->add_option("--column", s.column, "0-based column of the cell (col)")->check(bits16);
+  cmd->add_option("--cell-style", s.cell_style, "XF index of the cell (ixfe)")->check(bits16);
+  cmd->add_option("--flags", s.flags, "option flags (grbit)")->check(bits16);
+  cmd->add_option("--result", s.result, "cached result (num)");
+  cmd->add_option("--this-sheet", s.this_sheet, "number or name of the formula's sheet");
+  cmd->add_option("--sheet-names", s.sheet_names, "the workbook's sheet names, in order")->delimiter(',');
+  cmd->add_option("--extern-sheet", s.extern_sheets,
+                  "answer XtiIndex for a span: FIRST:LAST=N or NAME=N (repeatable); without it, indices are "
+                  "handed out in order of first use over --sheet-names");
+  cmd->add_flag("--display-parens", s.display_parens, "write ptgParen tokens so programs show what is computed");
+}
+
+}  // namespace brindle::cli
