@@ -72,37 +72,38 @@ size_t Formula::SerializeExpression(uint8_t* area) const {
   };
 
   for (size_t i = 0; i < items; ++i) {
-    const std::u16string_view t = buffer.items[i];
+    const std::u16string_view t = tokens[buffer.items[i]];
+    const uint16_t bits = tokens.bits(buffer.items[i]);
     uint8_t token[16] = {};
     size_t n = 0;
-    const char16_t c0 = t.empty() ? char16_t{0} : t[0];
-    if (t.size() == 1 && OperatorCode(c0) != 0) {
+    if (tokens.kind(buffer.items[i]) != 0) {
       // An operator: neither a number, nor a function call, nor a reference.
-      token[0] = OperatorCode(c0);
+      token[0] = OperatorCode(t[0]);
       n = 1;
-    } else if (((c0 >= u'0' && c0 <= u'9') || c0 == u'.' || c0 == u'+' || c0 == u'-') && IsNumeric(t)) {
+    } else if ((bits & ~kNumericBits) == 0 && IsNumeric(t)) {
       if (t.find(u'.') != std::u16string_view::npos) {
-        const uint64_t bits = std::bit_cast<uint64_t>(NumericToDouble(t));
+        const uint64_t pattern = std::bit_cast<uint64_t>(NumericToDouble(t));
         token[0] = kPtgNum;
-        for (int k = 0; k < 8; ++k) token[1 + k] = static_cast<uint8_t>(bits >> (8 * k));
+        for (int k = 0; k < 8; ++k) token[1 + k] = static_cast<uint8_t>(pattern >> (8 * k));
         n = 9;
       } else {
         token[0] = kPtgInt;
         Put16(token + 1, static_cast<uint16_t>(NumericToInt16(t)));
         n = 3;
       }
-    } else if (const std::u16string_view name = FunctionName(t); InFunctionList(name)) {
+    } else if (const std::u16string_view name = (bits & kHasParen) ? FunctionName(t) : kNoFunction;
+               InFunctionList(name)) {
       const FunctionToken& function = ChooseFunction(name);
       Referencer referencer;
       referencer.ExternSheet(extern_sheet_.get());
-      const PtgBytes argument = referencer.Serialize(t);
+      const PtgBytes argument = referencer.Serialize(t, bits);
       std::memcpy(token, argument.data.data(), argument.size);
       std::memcpy(token + argument.size, function.bytes, 4);
       n = argument.size + 4u;
     } else if (t.size() > 1) {
       Referencer referencer;
       referencer.ExternSheet(extern_sheet_.get());
-      const PtgBytes reference = referencer.Serialize(t);
+      const PtgBytes reference = referencer.Serialize(t, bits);
       std::memcpy(token, reference.data.data(), reference.size);
       n = reference.size;
     }

@@ -3,21 +3,7 @@
 #include "core/int16.hpp"
 
 namespace brindle {
-namespace {
-
-std::u16string_view OperatorText(char16_t op) {
-  switch (op) {
-    case u'+': return u"+";
-    case u'-': return u"-";
-    case u'*': return u"*";
-    case u'/': return u"/";
-    default: return u"^";
-  }
-}
-
-}  // namespace
-
-inline void ReversePolishNotation::Push(char16_t op, int16_t level) {
+inline void ReversePolishNotation::Push(uint32_t op, int16_t level) {
   if (top_ >= kStackSize - 1) Raise(ErrorNumber::SubscriptOutOfRange);  // a 502nd entry
   ++top_;
   operator_texts_[top_] = op;
@@ -32,44 +18,47 @@ inline bool ReversePolishNotation::Pop() noexcept {
   return true;
 }
 
-inline void ReversePolishNotation::Emit(char16_t op) noexcept {
+inline void ReversePolishNotation::Emit(uint32_t op) noexcept {
   if (parens_ != nullptr) {
     // "^" groups from the right, spreadsheet programs display it from the
     // left: parenthesise a right operand that is itself a "^".
-    if (op == u'^' && count_ > 0 && items_[count_ - 1] == u"^" && parens_[count_ - 1] == 0) parens_[count_ - 1] = 1;
+    const TokenList& t = *tokens_;
+    if (t.kind(op) == u'^' && count_ > 0 && t.kind(items_[count_ - 1]) == u'^' && parens_[count_ - 1] == 0)
+      parens_[count_ - 1] = 1;
     parens_[count_] = 0;
   }
-  items_[count_++] = OperatorText(op);
+  items_[count_++] = op;
 }
 
 // Pops and outputs operators of the current level while `qualifies` allows;
 // the first other entry stays on top.
 template <typename Qualifies>
 inline void ReversePolishNotation::PopWhile(Qualifies qualifies) {
-  while (top_ >= 0 && levels_[top_] == current_level_ && qualifies(operator_texts_[top_])) {
+  while (top_ >= 0 && levels_[top_] == current_level_ && qualifies(tokens_->kind(operator_texts_[top_]))) {
     Pop();
     Emit(popped_operator_);
   }
 }
 
 RpnList ReversePolishNotation::ConvertToRPN(const TokenList& sExpressions) {
-  RpnList out(sExpressions.size());
-  out.resize(ConvertToRPN(sExpressions, out.data(), nullptr, nullptr));
-  return out;
+  std::vector<uint16_t> unused;
+  return ConvertToRPN(sExpressions, unused);
 }
 
 RpnList ReversePolishNotation::ConvertToRPN(const TokenList& sExpressions, std::vector<uint16_t>& parens) {
-  RpnList out(sExpressions.size());
+  std::vector<uint32_t> items(sExpressions.size()), groups(sExpressions.size());
   parens.assign(sExpressions.size(), 0);
-  std::vector<uint32_t> groups(sExpressions.size());
-  const size_t n = ConvertToRPN(sExpressions, out.data(), parens.data(), groups.data());
-  out.resize(n);
+  const size_t n = ConvertToRPN(sExpressions, items.data(), parens.data(), groups.data());
   parens.resize(n);
+  RpnList out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) out.push_back(sExpressions[items[i]]);
   return out;
 }
 
-size_t ReversePolishNotation::ConvertToRPN(const TokenList& sExpressions, std::u16string_view* items,
-                                           uint16_t* parens, uint32_t* groups) {
+size_t ReversePolishNotation::ConvertToRPN(const TokenList& sExpressions, uint32_t* items, uint16_t* parens,
+                                           uint32_t* groups) {
+  tokens_ = &sExpressions;
   items_ = items;
   parens_ = parens;
   count_ = 0;
@@ -86,17 +75,18 @@ size_t ReversePolishNotation::ConvertToRPN(const TokenList& sExpressions, std::u
 
   for (size_t i = 0; i < count; ++i) {
     const char16_t c = sExpressions.kind(i);
+    const auto position = static_cast<uint32_t>(i);
     if (c == 0) {  // operands and function calls
       if (parens_ != nullptr) parens_[count_] = 0;
-      items_[count_++] = sExpressions[i];
+      items_[count_++] = position;
     } else if (c == u'+' || c == u'-') {
       PopWhile(any);
-      Push(c, current_level_);
+      Push(position, current_level_);
     } else if (c == u'*' || c == u'/') {
       PopWhile(multiplicative);
-      Push(c, current_level_);
+      Push(position, current_level_);
     } else if (c == u'^') {
-      Push(c, current_level_);
+      Push(position, current_level_);
     } else if (c == u'(') {
       current_level_ = Add16(current_level_, 1);
       if (parens_ != nullptr) groups[open_groups++] = static_cast<uint32_t>(count_);

@@ -24,31 +24,32 @@ class ReversePolishNotation {
   // that holds an item, and one after a right operand of "^" that is itself
   // an unparenthesised "^". The list itself is the same.
   RpnList ConvertToRPN(const TokenList& sExpressions, std::vector<uint16_t>& parens);
-  // Into the caller's storage, with room for as many items as there are
-  // tokens; `parens` may be null, `groups` (room for as many entries) is
-  // needed only with `parens`. Returns the number of items.
-  size_t ConvertToRPN(const TokenList& sExpressions, std::u16string_view* items, uint16_t* parens,
-                      uint32_t* groups);
+  // Into the caller's storage, as positions in the token list, with room for
+  // as many items as there are tokens; `parens` may be null, `groups` (room
+  // for as many entries) is needed only with `parens`. Returns the number of
+  // items.
+  size_t ConvertToRPN(const TokenList& sExpressions, uint32_t* items, uint16_t* parens, uint32_t* groups);
 
  private:
   static constexpr int kStackSize = 501;
 
-  void Push(char16_t op, int16_t level);
+  void Push(uint32_t op, int16_t level);
   bool Pop() noexcept;
-  void Emit(char16_t op) noexcept;
+  void Emit(uint32_t op) noexcept;
   template <typename Qualifies>
   void PopWhile(Qualifies qualifies);
 
-  char16_t popped_operator_ = 0;
+  // An operator is held as its position in the token list.
+  uint32_t popped_operator_ = 0;
   int16_t current_level_ = 0;
   int16_t popped_level_ = 0;
-  // Operators are single characters; left uninitialised until pushed.
-  char16_t operator_texts_[kStackSize];
+  uint32_t operator_texts_[kStackSize];  // left uninitialised until pushed
   int16_t levels_[kStackSize];
   int16_t top_ = -1;
 
-  // The output of the conversion under way.
-  std::u16string_view* items_ = nullptr;
+  // The conversion under way.
+  const TokenList* tokens_ = nullptr;
+  uint32_t* items_ = nullptr;
   uint16_t* parens_ = nullptr;
   size_t count_ = 0;
 };

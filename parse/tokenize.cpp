@@ -28,6 +28,19 @@ constexpr auto kClasses = [] {
 
 inline uint8_t ClassOf(char16_t c) { return c < 128 ? kClasses[c] : uint8_t{kOrdinary}; }
 
+constexpr auto kBits = [] {
+  std::array<uint16_t, 128> t{};
+  for (auto& b : t) b = kHasOther;
+  for (char c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = kHasDigit;
+  t['.'] = kHasPoint;
+  t['E'] = t['e'] = kHasExponent;
+  t['+'] = t['-'] = kHasSign;
+  t['('] = kHasParen;
+  t['!'] = kHasBang;
+  t[':'] = kHasColon;
+  return t;
+}();
+
 char16_t KindOf(std::u16string_view t) {
   if (t.size() != 1) return 0;
   switch (t[0]) {
@@ -39,6 +52,14 @@ char16_t KindOf(std::u16string_view t) {
 }
 
 }  // namespace
+
+uint16_t BitsOf(char16_t c) noexcept { return c < 128 ? kBits[c] : uint16_t{kHasOther}; }
+
+uint16_t BitsOf(std::u16string_view token) noexcept {
+  uint16_t bits = 0;
+  for (const char16_t c : token) bits |= BitsOf(c);
+  return bits;
+}
 
 void TokenList::Own(size_t chars, size_t spans) {
   own_chars_.reset(new char16_t[chars == 0 ? 1 : chars]);
@@ -54,7 +75,7 @@ TokenList::TokenList(const std::vector<std::u16string_view>& tokens) {
   uint32_t start = 0;
   for (std::u16string_view t : tokens) {
     std::copy(t.begin(), t.end(), chars_ + start);
-    spans_[count_++] = {start, static_cast<uint32_t>(t.size()), KindOf(t)};
+    spans_[count_++] = {start, static_cast<uint32_t>(t.size()), KindOf(t), BitsOf(t)};
     start += static_cast<uint32_t>(t.size());
   }
 }
@@ -99,15 +120,21 @@ void Tokenize(std::u16string_view text, TokenList& out) {
 
   uint32_t end = 0;     // characters kept so far
   uint32_t buffer = 0;  // the operand buffer is kept[buffer, end)
+  uint16_t bits = 0;     // of the operand buffer
   bool in_function = false;
   const auto flush = [&] {
-    if (end > buffer) spans[count++] = {buffer, end - buffer, 0};
+    if (end > buffer) spans[count++] = {buffer, end - buffer, 0, bits};
     buffer = end;
+    bits = 0;
   };
   const auto single = [&](char16_t c) {
     kept[end] = c;
-    spans[count++] = {end, 1, c};
+    spans[count++] = {end, 1, c, kBits[c]};
     buffer = ++end;
+  };
+  const auto append = [&](char16_t c) {
+    kept[end++] = c;
+    bits |= c < 128 ? kBits[c] : uint16_t{kHasOther};
   };
 
   const char16_t* p = text.data();
@@ -116,9 +143,9 @@ void Tokenize(std::u16string_view text, TokenList& out) {
     const char16_t c = *p++;
     const uint8_t cls = ClassOf(c);
     if (cls == kOrdinary) {
-      kept[end++] = c;
+      append(c);
       // The rest of the run of ordinary characters.
-      while (p != last && ClassOf(*p) == kOrdinary) kept[end++] = *p++;
+      while (p != last && ClassOf(*p) == kOrdinary) append(*p++);
     } else if (cls == kOperator || cls == kBackslash) {
       flush();
       single(cls == kOperator ? c : u'/');
@@ -126,7 +153,7 @@ void Tokenize(std::u16string_view text, TokenList& out) {
       if (end == buffer) {
         single(c);
       } else if (InFunctionList(std::u16string_view(kept + buffer, end - buffer))) {
-        kept[end++] = c;
+        append(c);
         in_function = true;
       } else {
         flush();
@@ -135,7 +162,7 @@ void Tokenize(std::u16string_view text, TokenList& out) {
     } else if (cls == kClose) {
       if (in_function) {
         in_function = false;
-        kept[end++] = c;
+        append(c);
       } else {
         flush();
         single(c);

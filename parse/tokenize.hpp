@@ -9,6 +9,23 @@
 
 namespace brindle {
 
+// Which kinds of characters a token holds, one bit each: lets a consumer
+// skip searches and tests that cannot succeed.
+enum TokenBits : uint16_t {
+  kHasDigit = 1,
+  kHasPoint = 2,    // "."
+  kHasExponent = 4, // "E" or "e"
+  kHasSign = 8,     // "+" or "-"
+  kHasParen = 16,   // "("
+  kHasBang = 32,    // "!"
+  kHasColon = 64,   // ":"
+  kHasOther = 128,
+};
+inline constexpr uint16_t kNumericBits = kHasDigit | kHasPoint | kHasExponent | kHasSign;
+
+uint16_t BitsOf(char16_t c) noexcept;
+uint16_t BitsOf(std::u16string_view token) noexcept;
+
 // An ordered list of token texts. The texts are held in one buffer: every
 // character that Tokenize keeps belongs to exactly one token, in text order.
 class TokenList {
@@ -17,6 +34,7 @@ class TokenList {
     uint32_t start;
     uint32_t length;
     char16_t kind;
+    uint16_t bits;
   };
 
   TokenList() = default;
@@ -34,6 +52,7 @@ class TokenList {
   // The character of a one-character token that is an operator, a
   // parenthesis or a space; 0 for every other token.
   char16_t kind(size_t i) const noexcept { return spans_[i].kind; }
+  uint16_t bits(size_t i) const noexcept { return spans_[i].bits; }
   std::vector<std::u16string> Strings() const;
 
  private:

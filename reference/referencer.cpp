@@ -1,6 +1,7 @@
 #include "reference/referencer.hpp"
 
 #include "core/int16.hpp"
+#include "parse/tokenize.hpp"
 #include "reference/cell_name.hpp"
 
 namespace brindle {
@@ -34,11 +35,14 @@ class TokenWriter {
 
 }  // namespace
 
-PtgBytes Referencer::Serialize(std::u16string_view reference) {
+PtgBytes Referencer::Serialize(std::u16string_view reference) { return Serialize(reference, BitsOf(reference)); }
+
+PtgBytes Referencer::Serialize(std::u16string_view reference, uint16_t bits) {
+  constexpr size_t npos = std::u16string_view::npos;
   std::u16string_view s = reference;
 
   // A function call: only its argument, without the last character.
-  const size_t paren = Find(s, u'(');
+  const size_t paren = (bits & kHasParen) ? Find(s, u'(') : npos;
   if (paren != std::u16string_view::npos) {
     s = s.substr(paren + 1);
     if (s.empty()) Raise(ErrorNumber::InvalidArgument);
@@ -48,7 +52,7 @@ PtgBytes Referencer::Serialize(std::u16string_view reference) {
   std::u16string_view first_sheet;
   int32_t xti = 0;
   std::u16string_view cell = s;
-  const size_t bang = Find(s, u'!');
+  const size_t bang = (bits & kHasBang) ? Find(s, u'!') : npos;
   if (bang != std::u16string_view::npos) {
     if (bang == 0) Raise(ErrorNumber::InvalidArgument);
     // The qualifier runs back from the "!" to the nearest "$" or "(".
@@ -67,7 +71,7 @@ PtgBytes Referencer::Serialize(std::u16string_view reference) {
     cell = s.substr(bang + 1);
   }
 
-  const size_t colon = Find(cell, u':');
+  const size_t colon = (bits & kHasColon) ? Find(cell, u':') : npos;
   if (colon != std::u16string_view::npos) {
     const std::u16string_view first = cell.substr(0, colon), second = cell.substr(colon + 1);
     return first_sheet.empty() ? SerializeArea(first, second) : SerializeArea3d(xti, first, second);

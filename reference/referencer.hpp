@@ -30,6 +30,9 @@ class Referencer {
   // A cell name, an area, either behind a sheet qualifier, or a whole
   // function call whose argument alone is encoded.
   PtgBytes Serialize(std::u16string_view reference);
+  // The same, given BitsOf(reference): searches for characters the text does
+  // not hold are skipped.
+  PtgBytes Serialize(std::u16string_view reference, uint16_t bits);
 
  private:
   PtgBytes SerializeRef(std::u16string_view cell);
