@@ -111,6 +111,21 @@ Command AddBatchCommand(CLI::App& app) {
       "batch",
       "Read formula cells as JSON lines on standard input; write one JSON line per input line with the "
       "FORMULA record, the value and the host calls made");
+  cmd->footer(
+      "Input fields (all but formula optional):\n"
+      "  formula        string\n"
+      "  row, column, cell_style, flags, this_sheet\n"
+      "                 integers from -32768 to 65535, taken as their 16-bit pattern\n"
+      "  result         number, or result_bits: 16 hex digits, the double's bits\n"
+      "  sheet_names    [names...] or {\"lower_bound\": n, \"names\": [...]}; absent: empty table\n"
+      "  extern_sheet   null, \"auto\" (new spans numbered from 0) or [[first, last, index], ...]\n"
+      "                 (exact match, first wins, a span not listed fails with error 5)\n"
+      "  cells          {\"000!A1\": null | number | Boolean | string | {\"item\": value}, ...}\n"
+      "  do             [\"serialize\", \"calculate\"] (default both)\n"
+      "  trace          true: report the cell keys looked up\n"
+      "Output: record or serialize_error, xti_calls, then value and value_bits or\n"
+      "calculate_error, then lookups; a bad line gives {\"input_error\": \"...\"}.\n"
+      "Blank lines are skipped. Exit status 0 unless reading or writing fails.");
   return {cmd, [] { return RunBatch(); }};
 }
 
