@@ -154,10 +154,10 @@ std::optional<double> Calculator::ResolveReference(std::u16string_view t) {
   return ToNumber(value);
 }
 
-CalcResult Calculator::Evaluate(std::span<const std::u16string_view> tokens) {
+CalcResult Calculator::Evaluate(std::span<const Token> tokens) {
   const size_t n = tokens.size();
   for (size_t i = 0; i < n; ++i) {
-    const std::u16string_view t = tokens[i];
+    const std::u16string_view t = tokens[i].text;
     if (IsOperator(t)) {
       if (depth_ < 2) Raise(ErrorNumber::SubscriptOutOfRange);
       const double b = stack_[static_cast<size_t>(depth_ - 1)];

@@ -35,7 +35,7 @@ class Calculator {
 
   // A double, or Empty when a cell the formula needs has no value or an
   // aggregate function gives none.
-  CalcResult Evaluate(std::span<const std::u16string_view> tokens);
+  CalcResult Evaluate(std::span<const Token> tokens);
 
   // SUM, AVERAGE or COUNT of a function-call token; Empty for other names.
   std::optional<double> CallFunction(std::u16string_view token);

@@ -8,6 +8,7 @@
 #include "core/raise.hpp"
 #include "formula/expression.hpp"
 #include "parse/parse_buffer.hpp"
+#include "parse/rpn.hpp"
 #include "reference/referencer.hpp"
 
 namespace brindle {
@@ -33,87 +34,122 @@ const FunctionToken& ChooseFunction(std::u16string_view name) {
   Raise(ErrorNumber::InvalidArgument);
 }
 
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
 uint8_t OperatorCode(char16_t c) {
   switch (c) {
     case u'+': return 0x03;
     case u'-': return 0x04;
     case u'*': return 0x05;
     case u'/': return 0x06;
-    case u'^': return 0x07;
-    default: return 0;
+    default: return 0x07;  // "^"
   }
 }
+
+// Writes the tokens of RPN items into the working area. A token's bytes are
+// made first, in place (the area has room past its limit), and then checked
+// against the limit.
+class ExpressionWriter {
+ public:
+  ExpressionWriter(uint8_t* area, ExternSheetObject* sheets) noexcept : area_(area), sheets_(sheets) {}
+
+  void Item(const Token& t) { Commit(Encode(t, area_ + position_)); }
+  void Operator(char16_t op) {
+    area_[position_] = OperatorCode(op);
+    Commit(1);
+  }
+  void Paren() {
+    area_[position_] = kPtgParen;
+    Commit(1);
+  }
+  size_t Finish() {
+    const auto cce = static_cast<uint16_t>(position_ - 2);
+    area_[0] = static_cast<uint8_t>(cce & 0xFF);
+    area_[1] = static_cast<uint8_t>(cce >> 8);
+    return position_;
+  }
+
+ private:
+  void Commit(size_t n) {
+    if (position_ + n > kExpressionLimit) Raise(ErrorNumber::SubscriptOutOfRange);
+    position_ += n;
+  }
+
+  // The bytes of a number, a function call or a reference; none for any
+  // other single character.
+  size_t Encode(const Token& token, uint8_t* out) {
+    const std::u16string_view t = token.text;
+    if ((token.bits & ~kNumericBits) == 0 && IsNumeric(t)) {
+      if (token.bits & kHasPoint) {
+        const uint64_t pattern = std::bit_cast<uint64_t>(NumericToDouble(t));
+        out[0] = kPtgNum;
+        for (int k = 0; k < 8; ++k) out[1 + k] = static_cast<uint8_t>(pattern >> (8 * k));
+        return 9;
+      }
+      const auto v = static_cast<uint16_t>(NumericToInt16(t));
+      out[0] = kPtgInt;
+      out[1] = static_cast<uint8_t>(v & 0xFF);
+      out[2] = static_cast<uint8_t>(v >> 8);
+      return 3;
+    }
+    if (token.bits & kHasParen) {
+      const std::u16string_view name = FunctionName(t);
+      if (InFunctionList(name)) {
+        const FunctionToken& function = ChooseFunction(name);
+        const size_t n = Reference(token, out);
+        std::memcpy(out + n, function.bytes, 4);
+        return n + 4;
+      }
+    }
+    return t.size() > 1 ? Reference(token, out) : 0;
+  }
+
+  size_t Reference(const Token& token, uint8_t* out) {
+    Referencer referencer;
+    referencer.ExternSheet(sheets_);
+    return referencer.Serialize(token.text, token.bits, out);
+  }
+
+  uint8_t* const area_;
+  ExternSheetObject* const sheets_;
+  size_t position_ = 2;
+};
+
+// Passes the RPN items of a converted token list to the writer.
+void WriteItems(ExpressionWriter& writer, const Token* items, const uint16_t* parens, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    if (items[i].kind != 0) {
+      writer.Operator(items[i].kind);
+    } else {
+      writer.Item(items[i]);
+    }
+    if (parens != nullptr)
+      for (uint16_t k = 0; k < parens[i]; ++k) writer.Paren();
+  }
+}
+
+// A text this short cannot hold 502 pending operators, 32,767 tokens or a
+// level beyond the 16-bit range, so its conversion cannot fail: its tokens
+// can go straight from the tokenizer through the conversion to the writer,
+// with the same bytes, the same host calls and the same first error as the
+// three steps one after the other.
+constexpr size_t kStreamingLimit = 501;
 
 }  // namespace
 
 size_t Formula::SerializeExpression(uint8_t* area) const {
   ParseBuffer buffer(formula_.size());
+  ExpressionWriter writer(area, extern_sheet_.get());
+  if (formula_.size() <= kStreamingLimit) {
+    RpnStream<ExpressionWriter> stream(writer, display_parens_, buffer.groups);
+    TokenizeInto(formula_, buffer.chars, [&stream](const Token& t) { stream.Feed(t); });
+    stream.Finish();
+    return writer.Finish();
+  }
   TokenList tokens(buffer.chars, buffer.spans);
   Tokenize(formula_, tokens);
-  ReversePolishNotation converter;
   uint16_t* const parens = display_parens_ ? buffer.parens : nullptr;
-  const size_t items = converter.ConvertToRPN(tokens, buffer.items, parens, buffer.groups);
-
-  size_t position = 2;
-  // A token's bytes are made first, then checked against the limit.
-  const auto write = [&](const uint8_t (&bytes)[16], size_t n) {
-    if (position + n > kExpressionLimit) Raise(ErrorNumber::SubscriptOutOfRange);
-    std::memcpy(area + position, bytes, sizeof bytes);  // the buffer has room beyond the limit
-    position += n;
-  };
-  const auto paren = [&] {
-    if (position + 1 > kExpressionLimit) Raise(ErrorNumber::SubscriptOutOfRange);
-    area[position++] = kPtgParen;
-  };
-
-  for (size_t i = 0; i < items; ++i) {
-    const std::u16string_view t = tokens[buffer.items[i]];
-    const uint16_t bits = tokens.bits(buffer.items[i]);
-    uint8_t token[16] = {};
-    size_t n = 0;
-    if (tokens.kind(buffer.items[i]) != 0) {
-      // An operator: neither a number, nor a function call, nor a reference.
-      token[0] = OperatorCode(t[0]);
-      n = 1;
-    } else if ((bits & ~kNumericBits) == 0 && IsNumeric(t)) {
-      if (t.find(u'.') != std::u16string_view::npos) {
-        const uint64_t pattern = std::bit_cast<uint64_t>(NumericToDouble(t));
-        token[0] = kPtgNum;
-        for (int k = 0; k < 8; ++k) token[1 + k] = static_cast<uint8_t>(pattern >> (8 * k));
-        n = 9;
-      } else {
-        token[0] = kPtgInt;
-        Put16(token + 1, static_cast<uint16_t>(NumericToInt16(t)));
-        n = 3;
-      }
-    } else if (const std::u16string_view name = (bits & kHasParen) ? FunctionName(t) : kNoFunction;
-               InFunctionList(name)) {
-      const FunctionToken& function = ChooseFunction(name);
-      Referencer referencer;
-      referencer.ExternSheet(extern_sheet_.get());
-      const PtgBytes argument = referencer.Serialize(t, bits);
-      std::memcpy(token, argument.data.data(), argument.size);
-      std::memcpy(token + argument.size, function.bytes, 4);
-      n = argument.size + 4u;
-    } else if (t.size() > 1) {
-      Referencer referencer;
-      referencer.ExternSheet(extern_sheet_.get());
-      const PtgBytes reference = referencer.Serialize(t, bits);
-      std::memcpy(token, reference.data.data(), reference.size);
-      n = reference.size;
-    }
-    // Any other single character writes nothing.
-    write(token, n);
-    if (parens != nullptr)
-      for (uint16_t k = 0; k < parens[i]; ++k) paren();
-  }
-  Put16(area, static_cast<uint16_t>(position - 2));
-  return position;
+  const size_t count = ReversePolishNotation().ConvertToRPN(tokens, buffer.items, parens, buffer.groups);
+  WriteItems(writer, buffer.items, parens, count);
+  return writer.Finish();
 }
 
 }  // namespace brindle

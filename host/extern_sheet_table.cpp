@@ -1,5 +1,7 @@
 #include "brindle/host_objects.hpp"
 
+#include <array>
+
 #include "brindle/error.hpp"
 #include "brindle/text.hpp"
 #include "host/folded_key.hpp"
@@ -9,6 +11,14 @@ namespace brindle {
 // alike wins.
 struct ExternSheetTable::Names {
   FoldedMap<uint16_t> map;
+  // The last spans asked for, as written, with their answers: a formula
+  // names the same few spans again and again.
+  struct Recent {
+    std::u16string first, last;
+    int32_t index = -1;
+  };
+  std::array<Recent, 8> recent;
+  size_t next = 0;
 };
 
 ExternSheetTable::ExternSheetTable(std::vector<std::u16string> sheetNames)
@@ -31,14 +41,23 @@ uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) const {
 
 int32_t ExternSheetTable::XtiIndex(std::u16string_view first, std::u16string_view last) {
   if (first.empty() && last.empty()) return 0;
+  for (const Names::Recent& r : by_folded_name_->recent)
+    if (r.index >= 0 && r.first == first && r.last == last) return r.index;
+
   uint16_t a = SheetNumber(first), b = SheetNumber(last);
   if (a > b) std::swap(a, b);
-  for (size_t i = 0; i < entries_.size(); ++i)
-    if (entries_[i].first == a && entries_[i].last == b) return static_cast<int32_t>(i);
-  if (entries_.size() >= 0xFFFF)
-    throw Error(static_cast<int32_t>(ErrorNumber::Overflow), "too many EXTERNSHEET entries");
-  entries_.push_back({0, a, b});
-  return static_cast<int32_t>(entries_.size() - 1);
+  size_t index = 0;
+  while (index < entries_.size() && (entries_[index].first != a || entries_[index].last != b)) ++index;
+  if (index == entries_.size()) {
+    if (entries_.size() >= 0xFFFF)
+      throw Error(static_cast<int32_t>(ErrorNumber::Overflow), "too many EXTERNSHEET entries");
+    entries_.push_back({0, a, b});
+  }
+  Names::Recent& slot = by_folded_name_->recent[by_folded_name_->next++ % by_folded_name_->recent.size()];
+  slot.first.assign(first);
+  slot.last.assign(last);
+  slot.index = static_cast<int32_t>(index);
+  return slot.index;
 }
 
 }  // namespace brindle

@@ -1,14 +1,13 @@
 // Memory for one parse of a formula text, sized from the text: the kept
-// characters, the token spans, the RPN items (and their texts), their display
-// parentheses and the open groups. Formulas of ordinary length fit the inline block; a longer
+// characters, the token spans, the RPN items, their display parentheses and
+// the open groups. Formulas of ordinary length fit the inline block; a longer
 // one takes one heap block.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <string_view>
 
-#include "parse/rpn.hpp"
 #include "parse/tokenize.hpp"
 
 namespace brindle {
@@ -18,24 +17,22 @@ class ParseBuffer {
   explicit ParseBuffer(size_t text_length) {
     const size_t n = text_length == 0 ? 1 : text_length;
     // Each character gives at most one token and each token one item.
-    const size_t bytes = n * (sizeof(std::u16string_view) + sizeof(TokenList::Span) + 2 * sizeof(uint32_t) +
-                              sizeof(uint16_t) + sizeof(char16_t)) + 64;
+    const size_t bytes =
+        n * (sizeof(Token) + sizeof(TokenList::Span) + sizeof(uint32_t) + sizeof(uint16_t) + sizeof(char16_t)) + 64;
     std::byte* p = inline_;
     if (bytes > sizeof inline_) {
       heap_.reset(new std::byte[bytes]);
       p = heap_.get();
     }
-    views = Take<std::u16string_view>(p, n);
+    items = Take<Token>(p, n);
     spans = Take<TokenList::Span>(p, n);
-    items = Take<uint32_t>(p, n);
     groups = Take<uint32_t>(p, n);
     parens = Take<uint16_t>(p, n);
     chars = Take<char16_t>(p, n);
   }
 
-  std::u16string_view* views;  // item texts, for the evaluator
+  Token* items;
   TokenList::Span* spans;
-  uint32_t* items;
   uint32_t* groups;
   uint16_t* parens;
   char16_t* chars;
@@ -50,7 +47,7 @@ class ParseBuffer {
     return out;
   }
 
-  alignas(16) std::byte inline_[6144];
+  alignas(16) std::byte inline_[4096];
   std::unique_ptr<std::byte[]> heap_;
 };
 

@@ -1,57 +1,133 @@
-// Reordering a token list into reverse Polish order.
+// Reordering tokens into reverse Polish order.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
+#include "core/int16.hpp"
 #include "parse/tokenize.hpp"
 
 namespace brindle {
 
-// Token texts in reverse Polish order, without parentheses. The views point
-// into the TokenList that was converted (or to static operator texts), so
-// the list must outlive them.
-using RpnList = std::vector<std::u16string_view>;
+// The text of an operator character.
+std::u16string_view OperatorText(char16_t op) noexcept;
 
-class ReversePolishNotation {
+// The conversion, one token at a time. Operators wait on a stack of 501
+// entries, each remembering the parenthesis level at which it was stacked.
+// Output receives, in output order:
+//   Item(const Token&)  an operand or a function call
+//   Operator(char16_t)  an operator
+//   Paren()             a display parenthesis after what was output last
+// Display parentheses (when asked for) follow each parenthesised group of
+// the text (a "(" with its matching ")") that holds an item, and a right
+// operand of "^" that is itself an unparenthesised "^". `groups` has room for
+// one entry per token and is needed only for them.
+template <typename Output>
+class RpnStream {
  public:
-  // Operators wait on a stack of 501 entries, each remembering the nesting
-  // level at which it was stacked. Tokens are compared exactly.
-  RpnList ConvertToRPN(const TokenList& sExpressions);
-  // Also counts, for each output item, the display parentheses that follow
-  // it: one per parenthesised group of the text (a "(" with its matching ")")
-  // that holds an item, and one after a right operand of "^" that is itself
-  // an unparenthesised "^". The list itself is the same.
-  RpnList ConvertToRPN(const TokenList& sExpressions, std::vector<uint16_t>& parens);
-  // Into the caller's storage, as positions in the token list, with room for
-  // as many items as there are tokens; `parens` may be null, `groups` (room
-  // for as many entries) is needed only with `parens`. Returns the number of
-  // items.
-  size_t ConvertToRPN(const TokenList& sExpressions, uint32_t* items, uint16_t* parens, uint32_t* groups);
+  RpnStream(Output& out, bool display_parens, uint32_t* groups) noexcept
+      : out_(out), parens_(display_parens), groups_(groups) {}
+
+  void Feed(const Token& t) {
+    const char16_t c = t.kind;
+    if (c == 0) {  // operands and function calls
+      out_.Item(t);
+      Produced(false);
+    } else if (c == u'+' || c == u'-') {
+      PopWhile([](char16_t) { return true; });
+      Push(c);
+    } else if (c == u'*' || c == u'/') {
+      PopWhile([](char16_t op) { return op == u'*' || op == u'/' || op == u'^'; });
+      Push(c);
+    } else if (c == u'^') {
+      Push(c);
+    } else if (c == u'(') {
+      current_level_ = Add16(current_level_, 1);
+      if (parens_) groups_[open_groups_++] = static_cast<uint32_t>(produced_);
+    } else if (c == u')') {
+      PopWhile([](char16_t) { return true; });
+      current_level_ = Sub16(current_level_, 1);
+      if (parens_ && open_groups_ > 0 && produced_ > groups_[--open_groups_]) {
+        out_.Paren();
+        last_has_paren_ = true;
+      }
+    }
+    // A " " token is skipped.
+  }
+
+  // Outputs every operator still waiting, whatever its level, top first.
+  void Finish() {
+    while (Pop()) Emit(popped_operator_);
+  }
 
  private:
   static constexpr int kStackSize = 501;
 
-  void Push(uint32_t op, int16_t level);
-  bool Pop() noexcept;
-  void Emit(uint32_t op) noexcept;
+  void Push(char16_t op) {
+    if (top_ >= kStackSize - 1) Raise(ErrorNumber::SubscriptOutOfRange);  // a 502nd entry
+    ++top_;
+    operator_texts_[top_] = op;
+    levels_[top_] = current_level_;
+  }
+  bool Pop() noexcept {
+    if (top_ < 0) return false;
+    popped_operator_ = operator_texts_[top_];
+    popped_level_ = levels_[top_];
+    --top_;
+    return true;
+  }
+  // Pops and outputs operators of the current level while `qualifies`
+  // allows; the first other entry stays on top.
   template <typename Qualifies>
-  void PopWhile(Qualifies qualifies);
+  void PopWhile(Qualifies qualifies) {
+    while (top_ >= 0 && levels_[top_] == current_level_ && qualifies(operator_texts_[top_])) {
+      Pop();
+      Emit(popped_operator_);
+    }
+  }
+  void Emit(char16_t op) {
+    // "^" groups from the right, spreadsheet programs display it from the
+    // left: parenthesise a right operand that is itself a "^".
+    if (parens_ && op == u'^' && last_is_power_ && !last_has_paren_) out_.Paren();
+    out_.Operator(op);
+    Produced(op == u'^');
+  }
+  void Produced(bool power) noexcept {
+    ++produced_;
+    last_is_power_ = power;
+    last_has_paren_ = false;
+  }
 
-  // An operator is held as its position in the token list.
-  uint32_t popped_operator_ = 0;
+  Output& out_;
+  char16_t popped_operator_ = 0;
   int16_t current_level_ = 0;
   int16_t popped_level_ = 0;
-  uint32_t operator_texts_[kStackSize];  // left uninitialised until pushed
+  char16_t operator_texts_[kStackSize];  // left uninitialised until pushed
   int16_t levels_[kStackSize];
   int16_t top_ = -1;
 
-  // The conversion under way.
-  const TokenList* tokens_ = nullptr;
-  uint32_t* items_ = nullptr;
-  uint16_t* parens_ = nullptr;
-  size_t count_ = 0;
+  const bool parens_;
+  uint32_t* const groups_;
+  size_t open_groups_ = 0;
+  size_t produced_ = 0;
+  bool last_is_power_ = false;
+  bool last_has_paren_ = false;
+};
+
+// RPN items as texts.
+using RpnList = std::vector<std::u16string_view>;
+
+class ReversePolishNotation {
+ public:
+  // The views point into the converted TokenList or to static operator
+  // texts: the list must outlive them.
+  RpnList ConvertToRPN(const TokenList& sExpressions);
+  // Also counts, for each item, the display parentheses that follow it.
+  RpnList ConvertToRPN(const TokenList& sExpressions, std::vector<uint16_t>& parens);
+  // Into the caller's storage, with room for one item, count and group per
+  // token; `parens` (counts per item) may be null. Returns the item count.
+  size_t ConvertToRPN(const TokenList& sExpressions, Token* items, uint16_t* parens, uint32_t* groups);
 };
 
 }  // namespace brindle

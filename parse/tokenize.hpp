@@ -1,6 +1,7 @@
 // Splitting formula text into tokens.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,20 +14,130 @@ namespace brindle {
 // skip searches and tests that cannot succeed.
 enum TokenBits : uint16_t {
   kHasDigit = 1,
-  kHasPoint = 2,    // "."
-  kHasExponent = 4, // "E" or "e"
-  kHasSign = 8,     // "+" or "-"
-  kHasParen = 16,   // "("
-  kHasBang = 32,    // "!"
-  kHasColon = 64,   // ":"
+  kHasPoint = 2,     // "."
+  kHasExponent = 4,  // "E" or "e"
+  kHasSign = 8,      // "+" or "-"
+  kHasParen = 16,    // "("
+  kHasBang = 32,     // "!"
+  kHasColon = 64,    // ":"
   kHasOther = 128,
 };
 inline constexpr uint16_t kNumericBits = kHasDigit | kHasPoint | kHasExponent | kHasSign;
 
-uint16_t BitsOf(char16_t c) noexcept;
-uint16_t BitsOf(std::u16string_view token) noexcept;
+// One token: its text, the character of an operator, parenthesis or space
+// token (0 for every other token), and its bits.
+struct Token {
+  std::u16string_view text;
+  char16_t kind;
+  uint16_t bits;
+};
 
-// An ordered list of token texts. The texts are held in one buffer: every
+namespace detail {
+
+// What Tokenize does with a character below 128; every other character is
+// ordinary: it joins the operand buffer.
+enum CharClass : uint8_t { kOrdinary, kDropped, kOperator, kBackslash, kOpen, kClose };
+
+inline constexpr auto kCharClasses = [] {
+  std::array<uint8_t, 128> t{};
+  t['='] = t[' '] = kDropped;
+  t['+'] = t['-'] = t['*'] = t['/'] = t['^'] = kOperator;
+  t['\\'] = kBackslash;
+  t['('] = kOpen;
+  t[')'] = kClose;
+  return t;
+}();
+
+inline constexpr auto kCharBits = [] {
+  std::array<uint16_t, 128> t{};
+  for (auto& b : t) b = kHasOther;
+  for (size_t c = '0'; c <= '9'; ++c) t[c] = kHasDigit;
+  t['.'] = kHasPoint;
+  t['E'] = t['e'] = kHasExponent;
+  t['+'] = t['-'] = kHasSign;
+  t['('] = kHasParen;
+  t['!'] = kHasBang;
+  t[':'] = kHasColon;
+  return t;
+}();
+
+inline uint8_t ClassOf(char16_t c) { return c < 128 ? kCharClasses[c] : uint8_t{kOrdinary}; }
+
+}  // namespace detail
+
+inline uint16_t BitsOf(char16_t c) noexcept { return c < 128 ? detail::kCharBits[c] : uint16_t{kHasOther}; }
+uint16_t BitsOf(std::u16string_view token) noexcept;
+// The kind of a token of any text: its character when it is one of
+// "+ - * / ^ ( )" or a space, else 0.
+char16_t KindOf(std::u16string_view token) noexcept;
+
+// True when a non-empty name occurs anywhere in "SUM,AVERAGE,COUNT",
+// compared without regard to case (a substring test: "AVER" passes).
+bool InFunctionList(std::u16string_view name) noexcept;
+
+// The tokenizer: operators "+ - * / ^" (a backslash reads as "/"),
+// parentheses, and operands as written with every "=" and space removed. A
+// call of a name from the function list is one operand: "SUM(A1:A9)". The
+// kept characters go to `kept` (room for text.size()); each token goes to
+// `sink(const Token&)` as soon as it is complete, in text order.
+template <typename Sink>
+void TokenizeInto(std::u16string_view text, char16_t* kept, Sink&& sink) {
+  using namespace detail;
+  size_t end = 0;     // characters kept so far
+  size_t buffer = 0;  // the operand buffer is kept[buffer, end)
+  uint16_t bits = 0;  // of the operand buffer
+  bool in_function = false;
+  const auto flush = [&] {
+    if (end > buffer) sink(Token{std::u16string_view(kept + buffer, end - buffer), 0, bits});
+    buffer = end;
+    bits = 0;
+  };
+  const auto single = [&](char16_t c) {
+    kept[end] = c;
+    sink(Token{std::u16string_view(kept + end, 1), c, kCharBits[c]});
+    buffer = ++end;
+  };
+  const auto append = [&](char16_t c) {
+    kept[end++] = c;
+    bits |= BitsOf(c);
+  };
+
+  const char16_t* p = text.data();
+  const char16_t* const last = p + text.size();
+  while (p != last) {
+    const char16_t c = *p++;
+    const uint8_t cls = ClassOf(c);
+    if (cls == kOrdinary) {
+      append(c);
+      while (p != last && ClassOf(*p) == kOrdinary) append(*p++);  // the rest of the run
+    } else if (cls == kOperator || cls == kBackslash) {
+      flush();
+      single(cls == kOperator ? c : u'/');
+    } else if (cls == kOpen) {
+      if (end == buffer) {
+        single(c);
+      } else if (InFunctionList(std::u16string_view(kept + buffer, end - buffer))) {
+        append(c);
+        in_function = true;
+      } else {
+        flush();
+        single(c);
+      }
+    } else if (cls == kClose) {
+      if (in_function) {
+        in_function = false;
+        append(c);
+      } else {
+        flush();
+        single(c);
+      }
+    }
+    // kDropped: "=" and " " are left out wherever they stand.
+  }
+  flush();
+}
+
+// An ordered list of tokens. The texts are held in one buffer: every
 // character that Tokenize keeps belongs to exactly one token, in text order.
 class TokenList {
  public:
@@ -49,10 +160,7 @@ class TokenList {
   std::u16string_view operator[](size_t i) const noexcept {
     return std::u16string_view(chars_ + spans_[i].start, spans_[i].length);
   }
-  // The character of a one-character token that is an operator, a
-  // parenthesis or a space; 0 for every other token.
-  char16_t kind(size_t i) const noexcept { return spans_[i].kind; }
-  uint16_t bits(size_t i) const noexcept { return spans_[i].bits; }
+  Token token(size_t i) const noexcept { return {(*this)[i], spans_[i].kind, spans_[i].bits}; }
   std::vector<std::u16string> Strings() const;
 
  private:
@@ -67,9 +175,6 @@ class TokenList {
   std::unique_ptr<Span[]> own_spans_;
 };
 
-// Operators "+ - * / ^" (a backslash reads as "/"), parentheses, and operands
-// as written with every "=" and space removed. A call of a name from the
-// function list is one operand: "SUM(A1:A9)".
 TokenList Tokenize(std::u16string_view text);
 // The same into an existing list.
 void Tokenize(std::u16string_view text, TokenList& out);
@@ -79,9 +184,5 @@ inline constexpr std::u16string_view kNoFunction = u"_____NO FUNCTION_____";
 
 // The text before the token's first "(", or kNoFunction.
 std::u16string_view FunctionName(std::u16string_view token) noexcept;
-
-// True when a non-empty name occurs anywhere in "SUM,AVERAGE,COUNT",
-// compared without regard to case (a substring test: "AVER" passes).
-bool InFunctionList(std::u16string_view name) noexcept;
 
 }  // namespace brindle

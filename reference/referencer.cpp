@@ -15,29 +15,33 @@ size_t Find(std::u16string_view s, char16_t c) {
   return p;
 }
 
+// Writes one token's fields, little-endian, each the low 16 bits of its value.
 class TokenWriter {
  public:
-  explicit TokenWriter(uint8_t code) {
-    bytes_.data[0] = code;
-    bytes_.size = 1;
-  }
-  void Put16(int64_t value) {
+  TokenWriter(uint8_t* out, uint8_t code) noexcept : out_(out) { out_[n_++] = code; }
+  void Put16(int64_t value) noexcept {
     const uint16_t v = Low16(value);
-    bytes_.data[bytes_.size++] = static_cast<uint8_t>(v & 0xFF);
-    bytes_.data[bytes_.size++] = static_cast<uint8_t>(v >> 8);
+    out_[n_++] = static_cast<uint8_t>(v & 0xFF);
+    out_[n_++] = static_cast<uint8_t>(v >> 8);
   }
-  void PutColumn(int16_t column) { Put16(static_cast<uint16_t>(column) | 0xC000); }
-  PtgBytes bytes() const { return bytes_; }
+  // Relative row and column: bits 15 and 14 are always set.
+  void PutColumn(int16_t column) noexcept { Put16(static_cast<uint16_t>(column) | 0xC000); }
+  size_t size() const noexcept { return n_; }
 
  private:
-  PtgBytes bytes_;
+  uint8_t* out_;
+  size_t n_ = 0;
 };
 
 }  // namespace
 
-PtgBytes Referencer::Serialize(std::u16string_view reference) { return Serialize(reference, BitsOf(reference)); }
+PtgBytes Referencer::Serialize(std::u16string_view reference) {
+  PtgBytes bytes{};
+  bytes.size = static_cast<uint8_t>(Serialize(reference, BitsOf(reference), bytes.data.data()));
+  return bytes;
+}
 
-PtgBytes Referencer::Serialize(std::u16string_view reference, uint16_t bits) {
+size_t Referencer::Serialize(std::u16string_view reference, uint16_t bits, uint8_t* out) {
   constexpr size_t npos = std::u16string_view::npos;
   std::u16string_view s = reference;
 
@@ -74,49 +78,50 @@ PtgBytes Referencer::Serialize(std::u16string_view reference, uint16_t bits) {
   const size_t colon = (bits & kHasColon) ? Find(cell, u':') : npos;
   if (colon != std::u16string_view::npos) {
     const std::u16string_view first = cell.substr(0, colon), second = cell.substr(colon + 1);
-    return first_sheet.empty() ? SerializeArea(first, second) : SerializeArea3d(xti, first, second);
+    return first_sheet.empty() ? SerializeArea(first, second, out) : SerializeArea3d(xti, first, second, out);
   }
-  return first_sheet.empty() ? SerializeRef(cell) : SerializeRef3d(xti, cell);
+  return first_sheet.empty() ? SerializeRef(cell, out) : SerializeRef3d(xti, cell, out);
 }
 
-PtgBytes Referencer::SerializeRef(std::u16string_view cell) {
+size_t Referencer::SerializeRef(std::u16string_view cell, uint8_t* out) {
   const CellIndices c = RowAndColumnIndex(cell);
-  TokenWriter w(kPtgRefV);
+  TokenWriter w(out, kPtgRefV);
   w.Put16(c.row);
   w.PutColumn(c.column);
-  return w.bytes();
+  return w.size();
 }
 
-PtgBytes Referencer::SerializeArea(std::u16string_view first, std::u16string_view second) {
+size_t Referencer::SerializeArea(std::u16string_view first, std::u16string_view second, uint8_t* out) {
   const CellIndices a = RowAndColumnIndex(first);
   const CellIndices b = RowAndColumnIndex(second);
-  TokenWriter w(kPtgArea);
+  TokenWriter w(out, kPtgArea);
   w.Put16(a.row);
   w.Put16(b.row);
   w.PutColumn(a.column);
   w.PutColumn(b.column);
-  return w.bytes();
+  return w.size();
 }
 
-PtgBytes Referencer::SerializeRef3d(int32_t xti, std::u16string_view cell) {
+size_t Referencer::SerializeRef3d(int32_t xti, std::u16string_view cell, uint8_t* out) {
   const CellIndices c = RowAndColumnIndex(cell);
-  TokenWriter w(kPtgRef3dV);
+  TokenWriter w(out, kPtgRef3dV);
   w.Put16(xti);
   w.Put16(c.row);
   w.PutColumn(c.column);
-  return w.bytes();
+  return w.size();
 }
 
-PtgBytes Referencer::SerializeArea3d(int32_t xti, std::u16string_view first, std::u16string_view second) {
+size_t Referencer::SerializeArea3d(int32_t xti, std::u16string_view first, std::u16string_view second,
+                                   uint8_t* out) {
   const CellIndices a = RowAndColumnIndex(first);
   const CellIndices b = RowAndColumnIndex(second);
-  TokenWriter w(kPtgArea3d);
+  TokenWriter w(out, kPtgArea3d);
   w.Put16(xti);
   w.Put16(a.row);
   w.Put16(b.row);
   w.PutColumn(a.column);
   w.PutColumn(b.column);
-  return w.bytes();
+  return w.size();
 }
 
 }  // namespace brindle

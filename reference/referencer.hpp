@@ -30,15 +30,16 @@ class Referencer {
   // A cell name, an area, either behind a sheet qualifier, or a whole
   // function call whose argument alone is encoded.
   PtgBytes Serialize(std::u16string_view reference);
-  // The same, given BitsOf(reference): searches for characters the text does
-  // not hold are skipped.
-  PtgBytes Serialize(std::u16string_view reference, uint16_t bits);
+  // The same, given BitsOf(reference) (searches for characters the text does
+  // not hold are skipped), written to `out`; returns the length.
+  size_t Serialize(std::u16string_view reference, uint16_t bits, uint8_t* out);
 
  private:
-  PtgBytes SerializeRef(std::u16string_view cell);
-  PtgBytes SerializeArea(std::u16string_view first, std::u16string_view second);
-  PtgBytes SerializeRef3d(int32_t xti, std::u16string_view cell);
-  PtgBytes SerializeArea3d(int32_t xti, std::u16string_view first, std::u16string_view second);
+  // Each writes its token to `out` and returns its length: 5, 9, 7 or 11.
+  size_t SerializeRef(std::u16string_view cell, uint8_t* out);
+  size_t SerializeArea(std::u16string_view first, std::u16string_view second, uint8_t* out);
+  size_t SerializeRef3d(int32_t xti, std::u16string_view cell, uint8_t* out);
+  size_t SerializeArea3d(int32_t xti, std::u16string_view first, std::u16string_view second, uint8_t* out);
 
   ExternSheetObject* extern_sheet_ = nullptr;
 };
