@@ -106,11 +106,15 @@ Command AddCalcCommand(CLI::App& app) {
   cmd->add_option("FORMULA", o->formula, "the formula text, e.g. =SUM(A1:A3)*2")->required();
   CLI::Option* inputs = cmd->add_option("SHEET.csv", o->inputs, "CSV sheets of the workbook, read as `brindle xls` reads them");
   cmd->add_option("--sheet-name", o->sheet_name_overrides, "name of the next sheet instead of its file's stem (repeatable)")
+      ->allow_extra_args(false)
       ->needs(inputs);
   cmd->add_option("--this-sheet", o->this_sheet, "name (or number) of the formula's sheet; default the first");
   cmd->add_option("--cells", o->cells, "a CSV of key,value rows under cell keys such as 000!A1 or 001!B3")
       ->excludes(inputs);
-  cmd->add_option("--sheet-names", o->sheet_names, "the sheet names for --cells, in order")->delimiter(',')->excludes(inputs);
+  cmd->add_option("--sheet-names", o->sheet_names, "the sheet names for --cells, in order")
+      ->delimiter(',')
+      ->allow_extra_args(false)
+      ->excludes(inputs);
   cmd->footer("Prints the value in its shortest exact form, or Empty. Exit status: 0 a value, 1 an error, 2 bad usage.");
   return {cmd, [o] { return RunJob("calc", [&] { return Calculate(*o); }); }};
 }

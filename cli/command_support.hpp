@@ -45,10 +45,11 @@ inline void AddFormulaOptions(CLI::App* cmd, xls::FormulaSetup& s) {
   cmd->add_option("--flags", s.flags, "option flags (grbit)")->check(bits16);
   cmd->add_option("--result", s.result, "cached result (num)");
   cmd->add_option("--this-sheet", s.this_sheet, "number or name of the formula's sheet");
-  cmd->add_option("--sheet-names", s.sheet_names, "the workbook's sheet names, in order")->delimiter(',');
+  cmd->add_option("--sheet-names", s.sheet_names, "the workbook's sheet names, in order")->delimiter(',')->allow_extra_args(false);
   cmd->add_option("--extern-sheet", s.extern_sheets,
                   "answer XtiIndex for a span: FIRST:LAST=N or NAME=N (repeatable); without it, indices are "
-                  "handed out in order of first use over --sheet-names");
+                  "handed out in order of first use over --sheet-names")
+      ->allow_extra_args(false);
   cmd->add_flag("--display-parens", s.display_parens, "write ptgParen tokens so programs show what is computed");
 }
 

@@ -53,7 +53,8 @@ Command AddXlsCommand(CLI::App& app) {
   cmd->add_option("SHEET.csv", o->inputs, "one CSV file (RFC 4180, UTF-8) per sheet, in order")->required();
   cmd->add_option("-o,--output", o->output, "the workbook to write")->required();
   cmd->add_option("--sheet-name", o->sheet_names,
-                  "name of the next sheet in order instead of its file's stem (repeatable)");
+                  "name of the next sheet in order instead of its file's stem (repeatable)")
+      ->allow_extra_args(false);
   cmd->add_flag("--no-display-parens", o->no_display_parens, "write no ptgParen tokens");
   cmd->add_flag("--keep-going", o->keep_going, "write a malformed formula as text and report it, instead of failing");
   cmd->footer(

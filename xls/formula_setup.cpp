@@ -1,5 +1,6 @@
 #include "xls/formula_setup.hpp"
 
+#include <bit>
 #include <iomanip>
 
 #include "brindle/text.hpp"
@@ -53,6 +54,22 @@ FixedExternSheet::Answer ParseAnswer(const std::string& spec) {
   if (n < INT32_MIN || n > INT32_MAX) throw Failure("--extern-sheet " + spec + ": the index is out of range");
   if (colon == std::u16string::npos) return {span, span, static_cast<int32_t>(n)};
   return {span.substr(0, colon), span.substr(colon + 1), static_cast<int32_t>(n)};
+}
+
+// The num field: a double, or a result of another type behind 0xFFFF.
+std::string CachedResultText(std::span<const uint8_t> num) {
+  if (num[6] != 0xFF || num[7] != 0xFF) {
+    uint64_t bits = 0;
+    for (size_t k = 0; k < 8; ++k) bits |= uint64_t{num[k]} << (8 * k);
+    return Shortest(std::bit_cast<double>(bits));
+  }
+  switch (num[0]) {
+    case 0x00: return "a string";
+    case 0x01: return num[2] != 0 ? "TRUE" : "FALSE";
+    case 0x02: return BiffErrorName(num[2]);
+    case 0x03: return "the empty string";
+    default: return "of unknown type";
+  }
 }
 
 std::string Quoted(const TokenList& list) {
@@ -140,12 +157,20 @@ void Explain(std::ostream& out, PreparedFormula& p, std::string_view text, const
 
   const std::vector<uint8_t> record = p.formula.Serialize();
   const std::span<const uint8_t> bytes(record);
-  out << "record   " << Hex(bytes) << '\n'
-      << "  " << std::left << std::setw(36) << Hex(bytes.subspan(0, 4)) << "FORMULA, " << record.size() - 4
-      << " bytes follow\n"
-      << "  " << std::setw(36) << Hex(bytes.subspan(4, 20)) << "row, column, XF, cached result, flags, chn\n"
-      << "  " << std::setw(36) << Hex(bytes.subspan(24, 2)) << "cce: " << record.size() - 26
-      << " bytes of tokens\n";
+  const auto field = [&](size_t at, size_t n, const std::string& meaning) {
+    out << "  " << std::left << std::setw(36) << Hex(bytes.subspan(at, n)) << meaning << '\n';
+  };
+  const auto get16 = [&](size_t at) { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); };
+  out << "record   " << Hex(bytes) << '\n';
+  field(0, 2, "record type 0x0006, FORMULA");
+  field(2, 2, "record length " + std::to_string(get16(2)));
+  field(4, 2, "row " + std::to_string(get16(4)) + " (rw, 0-based)");
+  field(6, 2, "column " + std::to_string(get16(6)) + " (col, 0-based)");
+  field(8, 2, "XF " + std::to_string(get16(8)) + " (ixfe)");
+  field(10, 8, "cached result " + CachedResultText(bytes.subspan(10, 8)) + " (num)");
+  field(18, 2, "flags " + std::to_string(get16(18)) + " (grbit)");
+  field(20, 4, "chn");
+  field(24, 2, "cce: " + std::to_string(get16(24)) + " bytes of tokens follow");
   for (const Ptg& ptg : DecodeRgce(RgceOfRecord(bytes))) {
     const bool three_d = ptg.kind == PtgKind::Ref3d || ptg.kind == PtgKind::Area3d;
     const std::string span = three_d && p.table ? SheetSpanText(*p.table, ptg.xti) : std::string();

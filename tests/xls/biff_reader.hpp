@@ -1,0 +1,37 @@
+// Reading a BIFF8 stream back into records, for checking what was written.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace brindle::xls::test {
+
+struct Record {
+  size_t offset;  // of the header in the stream
+  uint16_t type;
+  std::vector<uint8_t> data;
+
+  uint16_t U16(size_t at) const { return static_cast<uint16_t>(data.at(at) | data.at(at + 1) << 8); }
+  uint32_t U32(size_t at) const { return U16(at) | uint32_t{U16(at + 2)} << 16; }
+};
+
+// Every record, which must tile the stream exactly.
+inline std::vector<Record> Records(std::span<const uint8_t> s) {
+  std::vector<Record> out;
+  size_t at = 0;
+  while (at < s.size()) {
+    if (at + 4 > s.size()) throw std::runtime_error("record header cut short");
+    const uint16_t type = static_cast<uint16_t>(s[at] | s[at + 1] << 8);
+    const size_t length = static_cast<size_t>(s[at + 2] | s[at + 3] << 8);
+    if (at + 4 + length > s.size()) throw std::runtime_error("record data cut short");
+    out.push_back({at, type, std::vector<uint8_t>(s.begin() + static_cast<ptrdiff_t>(at + 4),
+                                                  s.begin() + static_cast<ptrdiff_t>(at + 4 + length))});
+    at += 4 + length;
+  }
+  return out;
+}
+
+}  // namespace brindle::xls::test

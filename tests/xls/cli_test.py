@@ -1,0 +1,243 @@
+"""The brindle subcommands xls, compile, explain, calc and demo, run as a user
+runs them: exit statuses, messages, and no output file left by a failure."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import xlrd
+
+BRINDLE = os.environ["BRINDLE"]
+
+
+def run(*args, cwd=None):
+    return subprocess.run([BRINDLE, *args], capture_output=True, text=True, cwd=cwd, timeout=120)
+
+
+class Workspace(unittest.TestCase):
+    def setUp(self):
+        self._dir = tempfile.TemporaryDirectory(prefix="brindle-cli-")
+        self.dir = self._dir.name
+
+    def tearDown(self):
+        self._dir.cleanup()
+
+    def file(self, name, text):
+        path = os.path.join(self.dir, name)
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+        return path
+
+    def entries(self):
+        return sorted(os.listdir(self.dir))
+
+
+class Compile(Workspace):
+    def test_records_match_the_worked_examples(self):
+        cases = [
+            (["=A1*2"], "06 00 1F 00" + " 00" * 20 + " 09 00 44 00 00 00 C0 1E 02 00 05"),
+            (["=1+2.5*3", "--row", "2", "--column", "1", "--cell-style", "15", "--result", "8.5"],
+             "06 00 27 00 02 00 01 00 0F 00 00 00 00 00 00 00 21 40 00 00 00 00 00 00 "
+             "11 00 1E 01 00 1F 00 00 00 00 00 00 04 40 1E 03 00 05 03"),
+            (["=Sheet2!B3*2", "--extern-sheet", "Sheet2=1"],
+             "06 00 21 00" + " 00" * 20 + " 0B 00 5A 01 00 02 00 01 C0 1E 02 00 05"),
+            (["=2", "--row", "-25536", "--flags", "3"], "06 00 19 00 40 9C" + " 00" * 12 + " 03 00 00 00 00 00 03 00 1E 02 00"),
+        ]
+        for args, record in cases:
+            r = run("compile", *args)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, record + "\n", ""), args)
+
+    def test_xti_indices_are_handed_out_in_order_of_first_use(self):
+        r = run("compile", "=Sheet1:Sheet3!A1+SUM(sheet2!A1:A2)+Sheet3:Sheet1!B2", "--sheet-names", "Sheet1,Sheet2,Sheet3")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        lines = r.stdout.splitlines()
+        self.assertIn("5A 00 00 00 00 00 C0", lines[0])
+        self.assertIn("3B 01 00 00 00 01 00 00 C0 00 C0", lines[0])
+        self.assertIn("5A 00 00 01 00 01 C0", lines[0])  # reversed span: same entry
+        self.assertEqual(lines[1:], ["XTI 0 = Sheet1:Sheet3 (sheets 0 to 2)", "XTI 1 = Sheet2 (sheet 1)"])
+
+    def test_display_parentheses_on_request(self):
+        plain, parens = run("compile", "=(1+2)*3"), run("compile", "=(1+2)*3", "--display-parens")
+        self.assertTrue(plain.stdout.rstrip().endswith("1E 01 00 1E 02 00 03 1E 03 00 05"))
+        self.assertTrue(parens.stdout.rstrip().endswith("1E 01 00 1E 02 00 03 15 1E 03 00 05"))
+
+    def test_errors_and_usage(self):
+        cases = [
+            (["=40000"], 1, "brindle compile: error 6 (Overflow)\n"),
+            (["=Sheet2!A1"], 1, "brindle compile: error 5 (The workbook has no sheet named \"Sheet2\")\n"),
+            (["=Sheet3!A1", "--extern-sheet", "Sheet2=1"], 1,
+             "brindle compile: error 5 (no --extern-sheet answer for Sheet3:Sheet3)\n"),
+            (["=1", "--extern-sheet", "Sheet2"], 1, "brindle compile: --extern-sheet Sheet2: expected FIRST:LAST=N or NAME=N\n"),
+            ([], 2, None),
+            (["=1", "--row", "70000"], 2, None),
+            (["=1", "--no-such-option"], 2, None),
+        ]
+        for args, status, stderr in cases:
+            r = run("compile", *args)
+            self.assertEqual(r.returncode, status, args)
+            self.assertEqual(r.stdout, "", args)
+            if stderr is not None:
+                self.assertEqual(r.stderr, stderr, args)
+
+
+class Explain(Workspace):
+    def test_lists_tokens_and_meanings(self):
+        r = run("explain", "=SUM(Sheet2!A1:B3)*(2+A1)", "--sheet-names", "Sheet1,Sheet2", "--display-parens")
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        lines = r.stdout.splitlines()
+        self.assertEqual(lines[1], 'tokens   "SUM(Sheet2!A1:B3)" "*" "(" "2" "+" "A1" ")"')
+        self.assertEqual(lines[2], 'rpn      "SUM(Sheet2!A1:B3)" "2" "A1" "+" "*"')
+        body = [" ".join(line.split()) for line in lines[4:]]
+        for expected in ["1A 00 cce: 26 bytes of tokens follow",
+                         "3B 00 00 00 00 02 00 00 C0 01 C0 ptgArea3d XTI 0 (Sheet2), area A1:B3, relative row and column",
+                         "19 10 00 00 tAttrSum SUM of the value above",
+                         "44 00 00 00 C0 ptgRefV cell A1, relative row and column",
+                         "15 ptgParen display parentheses around the value above",
+                         "XTI 0 = Sheet2 (sheet 1)"]:
+            self.assertIn(expected, body)
+
+    def test_warns_on_a_malformed_stream(self):
+        r = run("explain", "=-5")
+        self.assertEqual(r.returncode, 0)
+        self.assertIn("1E 05 00", r.stdout)
+        self.assertEqual(r.stderr, "brindle explain: warning: malformed expression: ptgSub at byte 3 lacks an operand\n")
+
+    def test_serialize_error_after_the_lists(self):
+        r = run("explain", "=SUM((A1:A3))")
+        self.assertEqual(r.returncode, 1)
+        self.assertIn('rpn      "SUM(" "A1:A3)"', r.stdout)
+        self.assertTrue(r.stderr.startswith("brindle explain: error 5"), r.stderr)
+
+
+class Calc(Workspace):
+    def test_values_without_cells(self):
+        for formula, value in [("=1+2*3", "7"), ("=0.1+0.2", "0.30000000000000004"), ("=2^0.5", "1.4142135623730951"),
+                               ("=1E3/8", "125"), ("=SUM(A1)", "Empty"), ("=(1)(2)", "1")]:
+            r = run("calc", formula)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, value + "\n", ""), formula)
+
+    def test_cells_file(self):
+        cells = self.file("cells.csv", "000!A1,4\n001!b2,2.5\n000!A2,\n000!A3,abc\n")
+        cases = [(["=A1*Sheet2!B2"], "10"), (["=A2+1"], "Empty"), (["=SUM(A1:A2)"], "4"),
+                 (["=B2", "--this-sheet", "Sheet2"], "2.5"), (["=B2", "--this-sheet", "1"], "2.5")]
+        for args, value in cases:
+            r = run("calc", *args, "--cells", cells, "--sheet-names", "Sheet1,Sheet2")
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, value + "\n", ""), args)
+        r = run("calc", "=A3", "--cells", cells)
+        self.assertEqual((r.returncode, r.stderr), (1, "brindle calc: error 13 (Type mismatch)\n"))
+
+    def test_csv_sheets_with_formula_cells(self):
+        data = self.file("Data.csv", "1,2\n=A1+B1,=A2*10\n")
+        report = self.file("Report.csv", "=Data!B2+SUM(Data!A1:B2)\n")
+        for args, value in [(["=Report!A1"], "66"), (["=A1", "--this-sheet", "report"], "66"), (["=B2"], "30"),
+                            (["=X!A2+x!B1", "--sheet-name", "X", "--sheet-name", "Y"], "5")]:
+            r = run("calc", *args, data, report)
+            self.assertEqual((r.returncode, r.stdout, r.stderr), (0, value + "\n", ""), args)
+        loop = self.file("Loop.csv", "=B1,=C1\n=A1\n,,=A2\n")
+        r = run("calc", "=A1", loop)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, "brindle calc: a cycle of formula cells: Loop!A1 -> Loop!B1 -> Loop!C1 -> Loop!A2 -> Loop!A1\n")
+        r = run("calc", "=A1", data, "--this-sheet", "Nosuch")
+        self.assertEqual(r.returncode, 1)
+        r = run("calc", "=A1", data, "--cells", data)
+        self.assertEqual(r.returncode, 2)
+
+    def test_errors(self):
+        r = run("calc", "=1/0")
+        self.assertEqual((r.returncode, r.stdout, r.stderr), (1, "", "brindle calc: error 11 (Division by zero)\n"))
+        bad = self.file("Bad.csv", "=1/0,=A1+1\n")
+        r = run("calc", "=B1", bad)
+        self.assertEqual(r.stderr, "brindle calc: error 11 (Bad!A1: Division by zero)\n")
+
+
+class Xls(Workspace):
+    def convert(self, *args):
+        return run("xls", *args, "-o", os.path.join(self.dir, "book.xls"))
+
+    def test_writes_a_workbook(self):
+        a = self.file("Data.csv", "Item,Price\nTea,2.5\nCake,=B2*2\n")
+        b = self.file("Über.csv", "=SUM(Data!B2:B3),=1/0\n")
+        r = self.convert(a, b)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, f"wrote {self.dir}/book.xls: 2 sheets, 8 cells, 3 formulas\n")
+        self.assertEqual(r.stderr, f"brindle xls: warning: {b}: Über!B1: =1/0: error 11 (Division by zero), cached as #DIV/0!\n")
+        book = xlrd.open_workbook(os.path.join(self.dir, "book.xls"))
+        self.assertEqual(book.sheet_names(), ["Data", "Über"])
+        self.assertEqual(book.sheet_by_index(0).cell_value(2, 1), 5.0)
+        self.assertEqual(book.sheet_by_index(1).cell_value(0, 0), 7.5)
+        self.assertEqual(book.sheet_by_index(1).cell(0, 1).ctype, xlrd.XL_CELL_ERROR)
+        self.assertEqual(self.entries(), ["Data.csv", "book.xls", "Über.csv"])
+
+    def test_keep_going_writes_malformed_formulas_as_text(self):
+        a = self.file("S.csv", "=-5,=2*3\n")
+        r = self.convert("--keep-going", a)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("S!A1: =-5: malformed formula: ptgSub at byte 3 lacks an operand; written as text", r.stderr)
+        sheet = xlrd.open_workbook(os.path.join(self.dir, "book.xls")).sheet_by_index(0)
+        self.assertEqual((sheet.cell_value(0, 0), sheet.cell_value(0, 1)), ("=-5", 6.0))
+
+    def assert_rejected(self, result, message):
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn(message, result.stderr)
+        self.assertEqual(result.stdout, "")
+        names = self.entries()
+        self.assertNotIn("book.xls", names)
+        self.assertFalse([n for n in names if n.startswith(".book.xls")], names)
+
+    def test_rejections_leave_no_file(self):
+        good = self.file("Good.csv", "1,=A1+1\n")
+        self.assert_rejected(self.convert(good, self.file("M.csv", "1\n2,=-5\n")),
+                             "M.csv: M!B2: =-5: malformed formula: ptgSub at byte 3 lacks an operand")
+        self.assert_rejected(self.convert(self.file("B.csv", "=B0\n")), "B!A1: =B0: malformed formula: a reference lies outside")
+        self.assert_rejected(self.convert(self.file("Rows.csv", "1\n" * 65536 + "2\n")),
+                             "Rows.csv: Rows!row 65537, column 1: a sheet has at most 65,536 rows")
+        self.assert_rejected(self.convert("--sheet-name", "a/b", good), 'sheet name "a/b": a sheet name cannot hold any of')
+        self.assert_rejected(self.convert(good, good), 'sheet name "Good": another sheet has this name')
+        self.assert_rejected(self.convert(self.file("E.csv", "=E(2)\n")), "E!A1: =E(2): error 5")
+        self.assert_rejected(self.convert(self.file("C.csv", "=B1,=A1\n")), "a cycle of formula cells: C!A1 -> C!B1 -> C!A1")
+        self.assert_rejected(self.convert(os.path.join(self.dir, "missing.csv")), "missing.csv: cannot open")
+
+    def test_unwritable_output_leaves_the_old_file(self):
+        good = self.file("Good.csv", "1\n")
+        not_a_dir = self.file("plain.txt", "x")
+        r = run("xls", good, "-o", os.path.join(not_a_dir, "book.xls"))
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("plain.txt/book.xls: cannot write: Not a directory", r.stderr)
+        target = self.file("book.xls", "old")
+        self.assertEqual(self.convert(self.file("Bad.csv", "=1+\n")).returncode, 1)
+        with open(target) as f:
+            self.assertEqual(f.read(), "old")
+        self.assertEqual(sorted(n for n in self.entries() if n.startswith(".")), [])
+
+    def test_usage(self):
+        good = self.file("Good.csv", "1\n")
+        for args in [[good], ["-o", "x.xls"], [good, "-o", "x.xls", "--sheet-name", "A", "--sheet-name", "B"],
+                     [good, "-o", "x.xls", "--bogus"]]:
+            self.assertEqual(run("xls", *args, cwd=self.dir).returncode, 2, args)
+        self.assertEqual(self.entries(), ["Good.csv"])
+        for args in [["xls", "--help"], ["compile", "--help"], ["explain", "--help"], ["calc", "--help"],
+                     ["demo", "--help"], ["--version"]]:
+            r = run(*args)
+            self.assertEqual(r.returncode, 0, args)
+            self.assertTrue(r.stdout, args)
+        self.assertEqual(run().returncode, 2)
+
+
+class Demo(Workspace):
+    def test_writes_demo_xls_here(self):
+        r = run("demo", cwd=self.dir)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
+        self.assertIn("Summary!B2  =SUM(Q1:Q3!B2:B5)", r.stdout)
+        self.assertTrue(r.stdout.endswith("wrote demo.xls: 4 sheets, 30 formulas\n"))
+        book = xlrd.open_workbook(os.path.join(self.dir, "demo.xls"))
+        self.assertEqual(book.sheet_names(), ["Q1", "Q2", "Q3", "Summary"])
+        self.assertEqual(book.sheet_by_name("Summary").cell_value(1, 1), 1135.0)
+        r = run("demo", "-o", "other.xls", cwd=self.dir)
+        self.assertEqual(r.returncode, 0)
+        self.assertEqual(self.entries(), ["demo.xls", "other.xls"])
+
+
+if __name__ == "__main__":
+    unittest.main()
