@@ -135,7 +135,7 @@ class Calc(Workspace):
                             (["=X!A2+x!B1", "--sheet-name", "X", "--sheet-name", "Y"], "5")]:
             r = run("calc", *args, data, report)
             self.assertEqual((r.returncode, r.stdout, r.stderr), (0, value + "\n", ""), args)
-        loop = self.file("Loop.csv", "=B1,=C1\n=A1\n,,=A2\n")
+        loop = self.file("Loop.csv", "=B1,=C1,=A2\n=A1\n")
         r = run("calc", "=A1", loop)
         self.assertEqual(r.returncode, 1)
         self.assertEqual(r.stderr, "brindle calc: a cycle of formula cells: Loop!A1 -> Loop!B1 -> Loop!C1 -> Loop!A2 -> Loop!A1\n")
