@@ -126,30 +126,34 @@ void WriteItems(ExpressionWriter& writer, const Token* items, const uint16_t* pa
   }
 }
 
-// A text this short cannot hold 502 pending operators, 32,767 tokens or a
-// level beyond the 16-bit range, so its conversion cannot fail: its tokens
-// can go straight from the tokenizer through the conversion to the writer,
-// with the same bytes, the same host calls and the same first error as the
-// three steps one after the other.
-constexpr size_t kStreamingLimit = 501;
-
 }  // namespace
 
-size_t Formula::SerializeExpression(uint8_t* area) const {
-  ParseBuffer buffer(formula_.size());
-  ExpressionWriter writer(area, extern_sheet_.get());
-  if (formula_.size() <= kStreamingLimit) {
-    RpnStream<ExpressionWriter> stream(writer, display_parens_, buffer.groups);
-    TokenizeInto(formula_, buffer.chars, [&stream](const Token& t) { stream.Feed(t); });
-    stream.Finish();
-    return writer.Finish();
-  }
+size_t WriteExpressionInSteps(std::u16string_view text, ExternSheetObject* sheets, bool display_parens,
+                              uint8_t* area) {
+  ParseBuffer buffer(text.size());
   TokenList tokens(buffer.chars, buffer.spans);
-  Tokenize(formula_, tokens);
-  uint16_t* const parens = display_parens_ ? buffer.parens : nullptr;
+  Tokenize(text, tokens);
+  uint16_t* const parens = display_parens ? buffer.parens : nullptr;
   const size_t count = ReversePolishNotation().ConvertToRPN(tokens, buffer.items, parens, buffer.groups);
+  ExpressionWriter writer(area, sheets);
   WriteItems(writer, buffer.items, parens, count);
   return writer.Finish();
+}
+
+size_t WriteExpressionStreaming(std::u16string_view text, ExternSheetObject* sheets, bool display_parens,
+                                uint8_t* area) {
+  ParseBuffer buffer(text.size());
+  ExpressionWriter writer(area, sheets);
+  RpnStream<ExpressionWriter> stream(writer, display_parens, buffer.groups);
+  TokenizeInto(text, buffer.chars, [&stream](const Token& t) { stream.Feed(t); });
+  stream.Finish();
+  return writer.Finish();
+}
+
+size_t Formula::SerializeExpression(uint8_t* area) const {
+  return formula_.size() <= kStreamingLimit
+             ? WriteExpressionStreaming(formula_, extern_sheet_.get(), display_parens_, area)
+             : WriteExpressionInSteps(formula_, extern_sheet_.get(), display_parens_, area);
 }
 
 }  // namespace brindle

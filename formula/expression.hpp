@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+#include "brindle/host.hpp"
 
 namespace brindle {
 
@@ -13,6 +16,20 @@ inline constexpr size_t kExpressionLimit = 8120;
 inline constexpr size_t kExpressionBuffer = kExpressionLimit + 16;
 // The record head before cce.
 inline constexpr size_t kRecordHead = 24;
+
+// Write cce and rgce for a formula text into `area` (kExpressionBuffer
+// bytes) and return the length. In steps: the whole token list, then the
+// whole RPN list, then the tokens.
+size_t WriteExpressionInSteps(std::u16string_view text, ExternSheetObject* sheets, bool display_parens,
+                              uint8_t* area);
+// Streaming: each token goes from the tokenizer through the conversion to
+// the writer. A text of at most kStreamingLimit characters cannot hold 502
+// pending operators, 32,767 tokens or a level beyond the 16-bit range, so
+// its conversion cannot fail, and streaming gives the same bytes, the same
+// host calls and the same first error as the steps.
+inline constexpr size_t kStreamingLimit = 501;
+size_t WriteExpressionStreaming(std::u16string_view text, ExternSheetObject* sheets, bool display_parens,
+                                uint8_t* area);
 
 inline constexpr uint8_t kPtgInt = 0x1E;
 inline constexpr uint8_t kPtgNum = 0x1F;
