@@ -16,6 +16,11 @@ def run(*args, cwd=None):
     return subprocess.run([BRINDLE, *args], capture_output=True, text=True, cwd=cwd, timeout=120)
 
 
+def open_with_xlrd(path):
+    with open(path, "rb") as f:
+        return xlrd.open_workbook(file_contents=f.read())
+
+
 class Workspace(unittest.TestCase):
     def setUp(self):
         self._dir = tempfile.TemporaryDirectory(prefix="brindle-cli-")
@@ -163,7 +168,7 @@ class Xls(Workspace):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout, f"wrote {self.dir}/book.xls: 2 sheets, 8 cells, 3 formulas\n")
         self.assertEqual(r.stderr, f"brindle xls: warning: {b}: Über!B1: =1/0: error 11 (Division by zero), cached as #DIV/0!\n")
-        book = xlrd.open_workbook(os.path.join(self.dir, "book.xls"))
+        book = open_with_xlrd(os.path.join(self.dir, "book.xls"))
         self.assertEqual(book.sheet_names(), ["Data", "Über"])
         self.assertEqual(book.sheet_by_index(0).cell_value(2, 1), 5.0)
         self.assertEqual(book.sheet_by_index(1).cell_value(0, 0), 7.5)
@@ -175,7 +180,7 @@ class Xls(Workspace):
         r = self.convert("--keep-going", a)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("S!A1: =-5: malformed formula: ptgSub at byte 3 lacks an operand; written as text", r.stderr)
-        sheet = xlrd.open_workbook(os.path.join(self.dir, "book.xls")).sheet_by_index(0)
+        sheet = open_with_xlrd(os.path.join(self.dir, "book.xls")).sheet_by_index(0)
         self.assertEqual((sheet.cell_value(0, 0), sheet.cell_value(0, 1)), ("=-5", 6.0))
 
     def assert_rejected(self, result, message):
@@ -231,7 +236,7 @@ class Demo(Workspace):
         self.assertEqual((r.returncode, r.stderr), (0, ""))
         self.assertIn("Summary!B2  =SUM(Q1:Q3!B2:B5)", r.stdout)
         self.assertTrue(r.stdout.endswith("wrote demo.xls: 4 sheets, 30 formulas\n"))
-        book = xlrd.open_workbook(os.path.join(self.dir, "demo.xls"))
+        book = open_with_xlrd(os.path.join(self.dir, "demo.xls"))
         self.assertEqual(book.sheet_names(), ["Q1", "Q2", "Q3", "Summary"])
         self.assertEqual(book.sheet_by_name("Summary").cell_value(1, 1), 1135.0)
         r = run("demo", "-o", "other.xls", cwd=self.dir)
