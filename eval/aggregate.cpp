@@ -1,4 +1,5 @@
 // SUM, AVERAGE and COUNT over an area on a span of sheets.
+#include <algorithm>
 #include <cmath>
 
 #include "core/case.hpp"
@@ -27,7 +28,7 @@ bool IsAreaCharacter(char16_t c) { return c == u'$' || Calculator::IsAlphaNumeri
 }  // namespace
 
 size_t CellNameList::Name(int16_t k, char16_t* out) const {
-  if (r1_ > r2_ || c1_ > c2_) return 0;  // reversed both ways: no names were made
+  if (reversed()) return 0;  // no names were made
   const int32_t width = int32_t{c2_} - c1_ + 1;
   const auto row = static_cast<int16_t>(r1_ + k / width);
   const auto column = static_cast<int16_t>(c1_ + k % width);
@@ -113,17 +114,32 @@ std::optional<double> Calculator::SumRange(std::u16string_view token, int16_t& c
 
   // From the first lookup on, errors go to the caller.
   double total = 0.0;
-  char16_t name[kMaxCellName];
+  const auto add = [&](CellObject* cell) {
+    if (cell == nullptr) return;
+    const CellValue value = cell->Value();
+    if (!IsEmpty(value)) {
+      total = ToNumber(value) + total;
+      if (!std::isfinite(total)) Raise(ErrorNumber::Overflow);
+    }
+    count = Add16(count, 1);
+  };
+  // Keys are made in place: the sheet prefix once per sheet, the row number
+  // once per row, the column letters per cell.
+  char16_t key[kMaxKeyPrefix + kMaxCellName];
   for (int32_t s = span[0]; s <= span[1]; ++s) {
-    for (int16_t j = 0; j < names->size(); ++j) {
-      CellObject* cell = Lookup(static_cast<int16_t>(s), std::u16string_view(name, names->Name(j, name)));
-      if (cell == nullptr) continue;
-      const CellValue value = cell->Value();
-      if (!IsEmpty(value)) {
-        total = ToNumber(value) + total;
-        if (!std::isfinite(total)) Raise(ErrorNumber::Overflow);
+    const size_t prefix = CellKey(static_cast<int16_t>(s), {}, key);
+    if (names->reversed()) {
+      for (int16_t j = 0; j < names->size(); ++j) add(LookupKey(std::u16string_view(key, prefix)));
+    } else {
+      for (int32_t r = names->first_row(); r <= names->last_row(); ++r) {
+        char16_t number[6];
+        const size_t digits = RowNumber(static_cast<int16_t>(r), number);
+        for (int32_t c = names->first_column(); c <= names->last_column(); ++c) {
+          const size_t letters = ColumnLetters(static_cast<int16_t>(c), key + prefix);
+          for (size_t d = 0; d < digits; ++d) key[prefix + letters + d] = number[d];
+          add(LookupKey(std::u16string_view(key, prefix + letters + digits)));
+        }
       }
-      count = Add16(count, 1);
     }
     if (s == INT16_MAX) Raise(ErrorNumber::Overflow);  // the sheet counter steps past 32,767
   }

@@ -124,9 +124,13 @@ CellObject* Calculator::Lookup(int16_t sheet, std::u16string_view name) {
     large.resize(name.size() + kMaxKeyPrefix);
     key = large.data();
   }
-  const size_t n = CellKey(sheet, name, key);
+  return LookupKey(std::u16string_view(key, CellKey(sheet, name, key)));
+}
+
+CellObject* Calculator::LookupKey(std::u16string_view key) {
+  if (sheet_cells_ == nullptr) return nullptr;
   try {
-    return sheet_cells_->Item(std::u16string_view(key, n));
+    return sheet_cells_->Item(key);
   } catch (const Error&) {
     return nullptr;  // a failed lookup means there is no such cell
   }

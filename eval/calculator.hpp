@@ -20,6 +20,12 @@ class CellNameList {
   CellNameList(int16_t r1, int16_t c1, int16_t r2, int16_t c2, int16_t count) noexcept
       : r1_(r1), c1_(c1), r2_(r2), c2_(c2), count_(count) {}
   int16_t size() const noexcept { return count_; }
+  // Reversed in both directions: every name is empty.
+  bool reversed() const noexcept { return r1_ > r2_ || c1_ > c2_; }
+  int16_t first_row() const noexcept { return r1_; }
+  int16_t last_row() const noexcept { return r2_; }
+  int16_t first_column() const noexcept { return c1_; }
+  int16_t last_column() const noexcept { return c2_; }
   // Writes name k (0-based) to out, returns its length.
   size_t Name(int16_t k, char16_t* out) const;
 
@@ -56,6 +62,7 @@ class Calculator {
   void Push(double value);
   // The cell under the key of (sheet, name), or null; lookup errors mean no cell.
   CellObject* Lookup(int16_t sheet, std::u16string_view name);
+  CellObject* LookupKey(std::u16string_view key);
   // Empty when the reference's cell holds Empty; otherwise its value (0.0
   // when there is no cell).
   std::optional<double> ResolveReference(std::u16string_view token);

@@ -1,23 +1,25 @@
 #include "reference/cell_name.hpp"
 
+#include <algorithm>
+
 #include "core/case.hpp"
 #include "core/int16.hpp"
 
 namespace brindle {
 
-size_t CellName(int16_t row, int16_t column, char16_t* out) {
-  if (column < 0) Raise(ErrorNumber::InvalidArgument);
-  const int16_t number = Add16(row, 1);
-
-  // Column letters: bijective base 26 of column + 1 (1 = "A", 27 = "AA").
+size_t ColumnLetters(int16_t column, char16_t* out) noexcept {
+  // Bijective base 26 of column + 1: 1 = "A", 26 = "Z", 27 = "AA".
   char16_t letters[4];
   size_t n = 0;
   for (int32_t c = int32_t{column} + 1; c > 0; c = (c - 1) / 26)
     letters[n++] = static_cast<char16_t>(u'A' + (c - 1) % 26);
-  size_t length = 0;
-  while (n > 0) out[length++] = letters[--n];
+  for (size_t i = 0; i < n; ++i) out[i] = letters[n - 1 - i];
+  return n;
+}
 
-  int32_t value = number;
+size_t RowNumber(int16_t row, char16_t* out) {
+  int32_t value = Add16(row, 1);
+  size_t length = 0;
   if (value < 0) {
     out[length++] = u'-';
     value = -value;
@@ -30,6 +32,15 @@ size_t CellName(int16_t row, int16_t column, char16_t* out) {
   } while (value > 0);
   while (d > 0) out[length++] = digits[--d];
   return length;
+}
+
+size_t CellName(int16_t row, int16_t column, char16_t* out) {
+  if (column < 0) Raise(ErrorNumber::InvalidArgument);
+  char16_t number[6];
+  const size_t digits = RowNumber(row, number);
+  const size_t letters = ColumnLetters(column, out);
+  std::copy(number, number + digits, out + letters);
+  return letters + digits;
 }
 
 std::u16string CellName(int16_t row, int16_t column) {

@@ -14,6 +14,11 @@ inline constexpr size_t kMaxCellName = 10;
 // "ZZ" continue in bijective base 26 ("AAA"); a negative column is error 5
 // (checked first), row 32,767 is error 6 (row + 1 overflows).
 size_t CellName(int16_t row, int16_t column, char16_t* out);
+// The two parts of a name: the letters of a column of 0 or more (at most 4),
+// and the 1-based number of a row (at most 6 characters; row 32,767 is
+// error 6).
+size_t ColumnLetters(int16_t column, char16_t* out) noexcept;
+size_t RowNumber(int16_t row, char16_t* out);
 std::u16string CellName(int16_t row, int16_t column);
 
 // The letters, read in upper case and weighted 1, 26, 676, ... from the
