@@ -151,7 +151,9 @@ std::vector<std::u16string> ReadSharedStrings(const std::vector<Record>& records
     out.push_back(std::move(s));
   }
   EXPECT_EQ(at, records[r].data.size());
-  EXPECT_NE(records[r + 1].type, kContinue);
+  if (r + 1 < records.size()) {
+    EXPECT_NE(records[r + 1].type, kContinue);
+  }
   return out;
 }
 
