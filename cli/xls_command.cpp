@@ -22,8 +22,8 @@ struct XlsOptions {
 // Progress for large inputs, on a terminal only.
 xls::Progress TerminalProgress() {
   if (isatty(STDERR_FILENO) == 0) return {};
-  return [](size_t done, size_t total) {
-    std::cerr << "\rbrindle xls: " << done << " of " << total << " formula steps" << std::flush;
+  return [](const char* phase, size_t done, size_t total) {
+    std::cerr << "\rbrindle xls: " << phase << ' ' << done << " of " << total << " formulas\033[K" << std::flush;
   };
 }
 
@@ -40,7 +40,8 @@ int Convert(const XlsOptions& o) {
   xls::WriteFileAtomically(o.output, xls::CompoundFile(book.Stream()));
   size_t cells = 0;
   for (const xls::InputSheet& s : book.sheets()) cells += s.cells.size();
-  std::cout << "wrote " << o.output << ": " << book.sheets().size() << " sheets, " << cells << " cells, "
+  const size_t n = book.sheets().size();
+  std::cout << "wrote " << o.output << ": " << n << (n == 1 ? " sheet, " : " sheets, ") << cells << " cells, "
             << book.formulas().size() << " formulas\n";
   return kExitOk;
 }

@@ -113,8 +113,9 @@ void Workbook::AddCells(bool compile, const Reporter& warn, const Progress& prog
   for (const InputSheet& s : sheets_)
     for (const InputCell& c : s.cells) total += c.kind == CellKind::Formula;
   size_t done = 0;
+  const char* phase = "compiling";
   const auto tick = [&] {
-    if (progress && ++done % kProgressStep == 0) progress(done, compile ? 2 * total : total);
+    if (progress && ++done % kProgressStep == 0) progress(phase, done, total);
   };
 
   char16_t key[kMaxKeyPrefix + 16];
@@ -153,6 +154,8 @@ void Workbook::AddCells(bool compile, const Reporter& warn, const Progress& prog
   }
 
   if (!compile) return;
+  phase = "computing";
+  done = 0;
   for (CompiledFormula& f : formulas_) {
     tick();
     evaluator_->Compute(*f.cell);

@@ -34,7 +34,8 @@ struct CompiledFormula {
 };
 
 using Reporter = std::function<void(const std::string& message)>;
-using Progress = std::function<void(size_t done, size_t total)>;
+// Called now and then while compiling ("compiling") and computing ("computing").
+using Progress = std::function<void(const char* phase, size_t done, size_t total)>;
 
 // BIFF8 error codes of a CalculateCell error number: 11 #DIV/0!, 5 and 13
 // #VALUE!, 6 and 9 #NUM!, any other #N/A.
