@@ -75,10 +75,12 @@ void RaiseHostError(HRESULT hr) {
 
 void RaiseInvokeError(HRESULT hr, EXCEPINFO& excep) {
   if (hr != DISP_E_EXCEPTION) {
+    // Some objects fail Invoke with their own code and set error info
+    // instead of filling the EXCEPINFO.
     SysFreeString(excep.bstrSource);
     SysFreeString(excep.bstrDescription);
     SysFreeString(excep.bstrHelpFile);
-    throw HostError(hr, false, {});
+    RaiseHostError(hr);
   }
   if (excep.pfnDeferredFillIn != nullptr) excep.pfnDeferredFillIn(&excep);
   HRESULT code = excep.scode;

@@ -47,7 +47,8 @@ class HostError : public Error {
 // the call (SetErrorInfo(0, nullptr)) so that none is stale.
 [[noreturn]] void RaiseHostError(HRESULT hr);
 // Raises the HostError of a failed IDispatch::Invoke; for DISP_E_EXCEPTION
-// the EXCEPINFO supplies the code and the texts. Frees the EXCEPINFO.
+// the EXCEPINFO supplies the code and the texts, for any other code the
+// thread's error info, if any. Frees the EXCEPINFO.
 [[noreturn]] void RaiseInvokeError(HRESULT hr, EXCEPINFO& info);
 
 // Inside a catch block: the HRESULT for the exception in flight, with the

@@ -1,5 +1,6 @@
 // The COM class Formula: _Formula's members forward to brindle::Formula;
 // IDispatch goes through the type library.
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <string>

@@ -9,12 +9,13 @@
 namespace brindle::com {
 namespace {
 
-// Calls a late-bound member with DISPATCH_METHOD | DISPATCH_PROPERTYGET.
-// Arguments are given in call order.
+// Calls a late-bound member with DISPATCH_METHOD | DISPATCH_PROPERTYGET,
+// with no stale error info on the thread. Arguments are given in call order.
 HRESULT CallByDispId(IDispatch* object, DISPID id, VARIANT* args, UINT count, VARIANT* result, EXCEPINFO* excep) {
   VARIANT reversed[2];
   for (UINT i = 0; i < count; ++i) reversed[i] = args[count - 1 - i];
   DISPPARAMS params{reversed, nullptr, count, 0};
+  SetErrorInfo(0, nullptr);
   return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD | DISPATCH_PROPERTYGET, &params, result,
                         excep, nullptr);
 }

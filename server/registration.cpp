@@ -33,11 +33,7 @@ HRESULT SetValue(const std::wstring& key, const wchar_t* name, const std::wstrin
 
 HRESULT DeleteTree(const std::wstring& key) noexcept {
   const LSTATUS status = RegDeleteTreeW(HKEY_CLASSES_ROOT, key.c_str());
-  if (status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) {
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, key.c_str());  // RegDeleteTree leaves the key itself
-    return S_OK;
-  }
-  return HRESULT_FROM_WIN32(status);
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? S_OK : HRESULT_FROM_WIN32(status);
 }
 
 HRESULT RegisterLibrary(int resource) {

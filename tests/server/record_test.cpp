@@ -222,6 +222,8 @@ TEST(client, HostErrorsPassThroughUnchanged) {
       {true, {static_cast<HRESULT>(0x80040201), L"", L""}, static_cast<HRESULT>(0x80040201), L""},
       {false, {static_cast<HRESULT>(0x80040201), L"Host", L"Custom failure"}, static_cast<HRESULT>(0x80040201),
        L"Host|Custom failure"},
+      {false, {ErrorCode(1234), L"Workbook", L"No such sheet", true}, ErrorCode(1234), L"Workbook|No such sheet"},
+      {false, {ErrorCode(1234), L"", L"", true}, ErrorCode(1234), L""},
   };
   for (const Case& c : cases) {
     auto* host = new hosts::ExternSheetHost(c.early, 1);

@@ -52,6 +52,7 @@ HRESULT Object<Interface>::Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* par
   const Failure failure = Call(id, *params, result ? result : &ignored);
   VariantClear(&ignored);
   if (failure.hr == S_OK) return S_OK;
+  if (failure.direct) return Report(failure);
   FillExcep(failure, excep);
   return DISP_E_EXCEPTION;
 }

@@ -15,11 +15,14 @@
 namespace hosts {
 
 // A failure a host object reports: the HRESULT, with error info when
-// `description` is set.
+// `description` is set. Late-bound, it arrives as DISP_E_EXCEPTION with an
+// EXCEPINFO, or with `direct` as the HRESULT itself and the thread's error
+// info, as some objects (and Wine's VBScript) report it.
 struct Failure {
   HRESULT hr = S_OK;
   std::wstring source;
   std::wstring description;
+  bool direct = false;
 };
 
 // IUnknown and IDispatch by name for an object that offers `Interface`
