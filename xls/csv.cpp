@@ -50,11 +50,17 @@ uint32_t LineAt(std::string_view bytes, size_t offset) {
 }
 
 std::string CellPlace(const InputSheet& sheet, uint32_t row, uint32_t column) {
-  std::string place = sheet.source + ": " + ToUtf8(sheet.name) + "!";
-  if (column < kMaxColumns && row < kMaxRows)
+  std::string place = sheet.source;
+  if (column < kMaxColumns && row < kMaxRows) {
+    place += ": ";
+    place += ToUtf8(sheet.name);
+    place += '!';
     place += ToUtf8(A1Name(row, static_cast<uint16_t>(column)));
-  else
-    place += "row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1);
+  } else {
+    place += ": sheet ";
+    place += ToUtf8(sheet.name);
+    place += ", row " + std::to_string(row + 1) + ", column " + std::to_string(column + 1);
+  }
   return place;
 }
 

@@ -197,7 +197,7 @@ class Xls(Workspace):
                              "M.csv: M!B2: =-5: malformed formula: ptgSub at byte 3 lacks an operand")
         self.assert_rejected(self.convert(self.file("B.csv", "=B0\n")), "B!A1: =B0: malformed formula: a reference lies outside")
         self.assert_rejected(self.convert(self.file("Rows.csv", "1\n" * 65536 + "2\n")),
-                             "Rows.csv: Rows!row 65537, column 1: a sheet has at most 65,536 rows")
+                             "Rows.csv: sheet Rows, row 65537, column 1: a sheet has at most 65,536 rows")
         self.assert_rejected(self.convert("--sheet-name", "a/b", good), 'sheet name "a/b": a sheet name cannot hold any of')
         self.assert_rejected(self.convert(good, good), 'sheet name "Good": another sheet has this name')
         self.assert_rejected(self.convert(self.file("E.csv", "=E(2)\n")), "E!A1: =E(2): error 5")

@@ -82,8 +82,8 @@ TEST(CsvSheet, LimitsNameTheCell) {
     }
     return std::string("no failure");
   };
-  EXPECT_EQ(failure(std::string(65536, '\n') + "1\n"), "big.csv: Big!row 65537, column 1: a sheet has at most 65,536 rows");
-  EXPECT_EQ(failure(std::string(256, ',') + "1\n"), "big.csv: Big!row 1, column 257: a sheet has at most 256 columns (A to IV)");
+  EXPECT_EQ(failure(std::string(65536, '\n') + "1\n"), "big.csv: sheet Big, row 65537, column 1: a sheet has at most 65,536 rows");
+  EXPECT_EQ(failure(std::string(256, ',') + "1\n"), "big.csv: sheet Big, row 1, column 257: a sheet has at most 256 columns (A to IV)");
   EXPECT_THAT(failure("ok,\xC3\x28\n"), HasSubstr("big.csv: Big!B1: the text is not valid UTF-8"));
   EXPECT_THAT(failure("1e400\n"), HasSubstr("big.csv: Big!A1: the number 1e400 is too large"));
   EXPECT_THAT(failure(std::string(32768, 'x')), HasSubstr("Big!A1: a cell holds at most 32,767 characters"));
