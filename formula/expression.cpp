@@ -77,6 +77,16 @@ class ExpressionWriter {
   // other single character.
   size_t Encode(const Token& token, uint8_t* out) {
     const std::u16string_view t = token.text;
+    if (token.bits == kHasDigit && t.size() <= 5) {
+      // Digits only: a number without "." that fits the fast conversion.
+      uint32_t v = 0;
+      for (const char16_t c : t) v = v * 10 + (c - u'0');
+      if (v > 32767) Raise(ErrorNumber::Overflow);
+      out[0] = kPtgInt;
+      out[1] = static_cast<uint8_t>(v & 0xFF);
+      out[2] = static_cast<uint8_t>(v >> 8);
+      return 3;
+    }
     if ((token.bits & ~kNumericBits) == 0 && IsNumeric(t)) {
       if (token.bits & kHasPoint) {
         const uint64_t pattern = std::bit_cast<uint64_t>(NumericToDouble(t));
@@ -142,10 +152,12 @@ size_t WriteExpressionInSteps(std::u16string_view text, ExternSheetObject* sheet
 
 size_t WriteExpressionStreaming(std::u16string_view text, ExternSheetObject* sheets, bool display_parens,
                                 uint8_t* area) {
-  ParseBuffer buffer(text.size());
+  if (text.size() > kStreamingLimit) Raise(ErrorNumber::SubscriptOutOfRange);
+  char16_t kept[kStreamingLimit];
+  uint32_t groups[kStreamingLimit];
   ExpressionWriter writer(area, sheets);
-  RpnStream<ExpressionWriter> stream(writer, display_parens, buffer.groups);
-  TokenizeInto(text, buffer.chars, [&stream](const Token& t) { stream.Feed(t); });
+  RpnStream<ExpressionWriter> stream(writer, display_parens, groups);
+  TokenizeInto(text, kept, [&stream](const Token& t) { stream.Feed(t); });
   stream.Finish();
   return writer.Finish();
 }

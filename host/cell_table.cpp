@@ -66,7 +66,7 @@ struct CellTable::Map {
   Slot& Find(const char16_t* folded, size_t length, uint64_t hash) noexcept {
     const size_t mask = slots.size() - 1;
     const size_t bytes = Padded(length) * sizeof(char16_t);
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
       Slot& s = slots[i];
       if (s.length == 0 && s.offset == 0) return s;
       if (s.hash == hash && s.length == length + 1 && std::memcmp(keys.data() + s.offset - 1, folded, bytes) == 0)
@@ -80,7 +80,7 @@ struct CellTable::Map {
     const size_t mask = slots.size() - 1;
     for (const Slot& s : old) {
       if (s.length == 0 && s.offset == 0) continue;
-      size_t i = s.hash & mask;
+      size_t i = static_cast<size_t>(s.hash) & mask;
       while (slots[i].length != 0 || slots[i].offset != 0) i = (i + 1) & mask;
       slots[i] = s;
     }

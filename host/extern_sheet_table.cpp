@@ -1,6 +1,6 @@
 #include "brindle/host_objects.hpp"
 
-#include <array>
+#include <algorithm>
 
 #include "brindle/error.hpp"
 #include "brindle/text.hpp"
@@ -11,15 +11,34 @@ namespace brindle {
 // alike wins.
 struct ExternSheetTable::Names {
   FoldedMap<uint16_t> map;
-  // The last spans asked for, as written, with their answers: a formula
-  // names the same few spans again and again.
-  struct Recent {
-    std::u16string first, last;
-    int32_t index = -1;
-  };
-  std::array<Recent, 8> recent;
-  size_t next = 0;
+  // Spans as written, to their answers: a workbook names the same few spans
+  // again and again. The key is the length of the first name, then both.
+  FoldedMap<int32_t> answers;
 };
+
+namespace {
+
+// The key of a span in `answers`, built on the stack for short names.
+class SpanKey {
+ public:
+  SpanKey(std::u16string_view first, std::u16string_view last) {
+    const size_t n = 2 + first.size() + last.size();
+    char16_t* p = n <= std::size(small_) ? small_ : (large_.resize(n), large_.data());
+    p[0] = static_cast<char16_t>(first.size() & 0xFFFF);
+    p[1] = static_cast<char16_t>(first.size() >> 16);
+    std::copy(first.begin(), first.end(), p + 2);
+    std::copy(last.begin(), last.end(), p + 2 + first.size());
+    view_ = std::u16string_view(p, n);
+  }
+  std::u16string_view view() const noexcept { return view_; }
+
+ private:
+  char16_t small_[64];
+  std::u16string large_;
+  std::u16string_view view_;
+};
+
+}  // namespace
 
 ExternSheetTable::ExternSheetTable(std::vector<std::u16string> sheetNames)
     : names_(std::move(sheetNames)), by_folded_name_(std::make_unique<Names>()) {
@@ -41,8 +60,9 @@ uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) const {
 
 int32_t ExternSheetTable::XtiIndex(std::u16string_view first, std::u16string_view last) {
   if (first.empty() && last.empty()) return 0;
-  for (const Names::Recent& r : by_folded_name_->recent)
-    if (r.index >= 0 && r.first == first && r.last == last) return r.index;
+  const SpanKey key(first, last);
+  const auto known = by_folded_name_->answers.find(key.view());
+  if (known != by_folded_name_->answers.end()) return known->second;
 
   uint16_t a = SheetNumber(first), b = SheetNumber(last);
   if (a > b) std::swap(a, b);
@@ -53,11 +73,8 @@ int32_t ExternSheetTable::XtiIndex(std::u16string_view first, std::u16string_vie
       throw Error(static_cast<int32_t>(ErrorNumber::Overflow), "too many EXTERNSHEET entries");
     entries_.push_back({0, a, b});
   }
-  Names::Recent& slot = by_folded_name_->recent[by_folded_name_->next++ % by_folded_name_->recent.size()];
-  slot.first.assign(first);
-  slot.last.assign(last);
-  slot.index = static_cast<int32_t>(index);
-  return slot.index;
+  by_folded_name_->answers.emplace(key.view(), static_cast<int32_t>(index));
+  return static_cast<int32_t>(index);
 }
 
 }  // namespace brindle

@@ -33,6 +33,8 @@ bool InFunctionList(std::u16string_view name) noexcept {
   if (n == 0 || n > kFunctionListFolded.size()) return false;
   char16_t folded[kFunctionListFolded.size()];
   for (size_t i = 0; i < n; ++i) folded[i] = FoldCase(name[i]);
+  const std::u16string_view f(folded, n);
+  if (f == u"sum" || f == u"average" || f == u"count") return true;  // the usual names
   for (size_t start = 0; start + n <= kFunctionListFolded.size(); ++start) {
     size_t k = 0;
     while (k < n && kFunctionListFolded[start + k] == folded[k]) ++k;

@@ -63,6 +63,14 @@ inline constexpr auto kCharBits = [] {
 
 inline uint8_t ClassOf(char16_t c) { return c < 128 ? kCharClasses[c] : uint8_t{kOrdinary}; }
 
+// Class in the low byte, bits in the high byte, for every character.
+inline constexpr auto kCharEntries = [] {
+  std::array<uint16_t, 128> t{};
+  for (size_t c = 0; c < 128; ++c) t[c] = static_cast<uint16_t>(kCharClasses[c] | (kCharBits[c] << 8));
+  return t;
+}();
+inline uint16_t EntryOf(char16_t c) { return c < 128 ? kCharEntries[c] : uint16_t{kHasOther << 8}; }
+
 }  // namespace detail
 
 inline uint16_t BitsOf(char16_t c) noexcept { return c < 128 ? detail::kCharBits[c] : uint16_t{kHasOther}; }
@@ -106,10 +114,16 @@ void TokenizeInto(std::u16string_view text, char16_t* kept, Sink&& sink) {
   const char16_t* const last = p + text.size();
   while (p != last) {
     const char16_t c = *p++;
-    const uint8_t cls = ClassOf(c);
+    uint16_t entry = EntryOf(c);
+    const uint8_t cls = static_cast<uint8_t>(entry & 0xFF);
     if (cls == kOrdinary) {
-      append(c);
-      while (p != last && ClassOf(*p) == kOrdinary) append(*p++);  // the rest of the run
+      // The run of ordinary characters.
+      kept[end++] = c;
+      bits |= static_cast<uint16_t>(entry >> 8);
+      while (p != last && ((entry = EntryOf(*p)) & 0xFF) == kOrdinary) {
+        kept[end++] = *p++;
+        bits |= static_cast<uint16_t>(entry >> 8);
+      }
     } else if (cls == kOperator || cls == kBackslash) {
       flush();
       single(cls == kOperator ? c : u'/');
