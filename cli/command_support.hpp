@@ -2,8 +2,6 @@
 // reported, and the options that set a formula's properties.
 #pragma once
 
-#include <unistd.h>
-
 #include <exception>
 #include <functional>
 #include <iostream>
