@@ -100,13 +100,13 @@ inline bool ReadUsualName(std::u16string_view name, CellIndices& out) {
   if (i < n && name[i] == u'$') ++i;
   const size_t letters_start = i;
   int32_t sum = 0;
-  while (i < n && IsAsciiLetter(name[i])) sum = sum * 26 + ((name[i++] | 0x20) - u'a' + 1);
-  if (i == letters_start || i - letters_start > 3) return false;
+  while (i < n && IsAsciiLetter(name[i]) && i - letters_start < 3) sum = sum * 26 + ((name[i++] | 0x20) - u'a' + 1);
+  if (i == letters_start) return false;
   if (i < n && name[i] == u'$') ++i;
   const size_t digits_start = i;
   int32_t row = 0;
-  while (i < n && IsDigit(name[i])) row = row * 10 + (name[i++] - u'0');
-  if (i != n || i == digits_start || i - digits_start > 9) return false;
+  while (i < n && IsDigit(name[i]) && i - digits_start < 9) row = row * 10 + (name[i++] - u'0');
+  if (i != n || i == digits_start) return false;  // a fourth letter or a tenth digit: the general way
   out = {Int16(row - 1), Int16(sum - 1)};
   return true;
 }

@@ -43,15 +43,15 @@ std::u16string Utf16Option(std::string_view option, std::string_view value) {
   }
 }
 
-FixedExternSheet::Answer ParseAnswer(const std::string& spec) {
-  const size_t eq = spec.rfind('=');
-  const std::u16string xti = Utf16Option("--extern-sheet", spec.substr(eq == std::string::npos ? 0 : eq + 1));
+FixedExternSheet::Answer ParseAnswer(const std::string& option) {
+  const size_t eq = option.rfind('=');
+  const std::u16string xti = Utf16Option("--extern-sheet", option.substr(eq == std::string::npos ? 0 : eq + 1));
   if (eq == std::string::npos || xti.empty() || !IsNumeric(xti) || xti.find_first_of(u".eE") != std::u16string::npos)
-    throw Failure("--extern-sheet " + spec + ": expected FIRST:LAST=N or NAME=N");
-  const std::u16string span = Utf16Option("--extern-sheet", spec.substr(0, eq));
+    throw Failure("--extern-sheet " + option + ": expected FIRST:LAST=N or NAME=N");
+  const std::u16string span = Utf16Option("--extern-sheet", option.substr(0, eq));
   const size_t colon = span.find(u':');
   const double n = NumericToDouble(xti);
-  if (n < INT32_MIN || n > INT32_MAX) throw Failure("--extern-sheet " + spec + ": the index is out of range");
+  if (n < INT32_MIN || n > INT32_MAX) throw Failure("--extern-sheet " + option + ": the index is out of range");
   if (colon == std::u16string::npos) return {span, span, static_cast<int32_t>(n)};
   return {span.substr(0, colon), span.substr(colon + 1), static_cast<int32_t>(n)};
 }
@@ -125,7 +125,7 @@ PreparedFormula Prepare(const FormulaSetup& setup, std::string_view text) {
     p.formula.ExternSheet(p.table);
   } else {
     std::vector<FixedExternSheet::Answer> answers;
-    for (const std::string& spec : setup.extern_sheets) answers.push_back(ParseAnswer(spec));
+    for (const std::string& option : setup.extern_sheets) answers.push_back(ParseAnswer(option));
     p.formula.ExternSheet(std::make_shared<FixedExternSheet>(std::move(answers)));
   }
   return p;

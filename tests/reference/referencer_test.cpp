@@ -41,6 +41,8 @@ TEST(Referencer, EncodesTheFourShapes) {
       {u"sheet2!b3", 65537, "5A 01 00 02 00 01 C0", {{u"sheet2", u"sheet2"}}},  // low 16 bits
       {u"S!A1", -1, "5A FF FF 00 00 00 C0", {{u"S", u"S"}}},
       {u"B0", 0, "44 FF FF 01 C0", {}},  // no range check: row -1
+      {u"AAAA1", 0, "44 00 00 66 C7", {}},  // column 18,278 keeps its low 14 bits under the flags
+      {u"$xfd$0001", 0, "44 00 00 FF FF", {}},
   };
   for (const auto& c : cases) {
     test::RecordingExternSheet sheets;
@@ -62,6 +64,7 @@ TEST(Referencer, Errors) {
       {u"Sheet2!B3", false, 91}, {u"$!A1", false, 91},   {u"!A1", false, 5},
       {u"Sheet2!", true, 13},   {u"A1:", true, 13},      {u"SUM()", true, 13},
       {u"A1:IV", true, 13},     {u"IV:A1", true, 13},    {u"A99999:A1", true, 6},
+      {u"ZZZZZZZZZZ1", true, 6}, {u"A1234567890", true, 6}, {u"A99999999999", true, 6},
   };
   for (const auto& c : cases)
     EXPECT_EQ(ErrorOf([&] { Encode(c.reference, c.with_sheets ? &sheets : nullptr); }), c.error)
