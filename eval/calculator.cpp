@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/case.hpp"
+#include "core/decimal.hpp"
 #include "core/int16.hpp"
 #include "core/numeric.hpp"
 #include "formula/sheet_table.hpp"
@@ -73,20 +74,7 @@ double ToNumber(const CellValue& value) {
 }
 
 size_t CellKey(int16_t sheet, std::u16string_view name, char16_t* out) {
-  size_t n = 0;
-  int32_t v = sheet;
-  if (v < 0) {
-    out[n++] = u'-';
-    v = -v;
-  }
-  char16_t digits[5];
-  size_t d = 0;
-  do {
-    digits[d++] = static_cast<char16_t>(u'0' + v % 10);
-    v /= 10;
-  } while (v > 0);
-  for (size_t pad = d; pad < 3; ++pad) out[n++] = u'0';
-  while (d > 0) out[n++] = digits[--d];
+  size_t n = WriteDecimal(sheet, 3, out);
   out[n++] = u'!';
   for (const char16_t c : name)
     if (c != u'$') out[n++] = c;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/case.hpp"
+#include "core/decimal.hpp"
 #include "core/int16.hpp"
 
 namespace brindle {
@@ -17,22 +18,7 @@ size_t ColumnLetters(int16_t column, char16_t* out) noexcept {
   return n;
 }
 
-size_t RowNumber(int16_t row, char16_t* out) {
-  int32_t value = Add16(row, 1);
-  size_t length = 0;
-  if (value < 0) {
-    out[length++] = u'-';
-    value = -value;
-  }
-  char16_t digits[5];
-  size_t d = 0;
-  do {
-    digits[d++] = static_cast<char16_t>(u'0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (d > 0) out[length++] = digits[--d];
-  return length;
-}
+size_t RowNumber(int16_t row, char16_t* out) { return WriteDecimal(Add16(row, 1), 1, out); }
 
 size_t CellName(int16_t row, int16_t column, char16_t* out) {
   if (column < 0) Raise(ErrorNumber::InvalidArgument);

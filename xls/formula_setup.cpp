@@ -72,18 +72,9 @@ std::string CachedResultText(std::span<const uint8_t> num) {
   }
 }
 
-std::string Quoted(const TokenList& list) {
-  std::string out;
-  for (size_t i = 0; i < list.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += '"';
-    AppendUtf8(out, list[i]);
-    out += '"';
-  }
-  return out;
-}
-
-std::string Quoted(const RpnList& list) {
+// Token texts in quotes, separated by spaces; for a TokenList or an RpnList.
+template <typename List>
+std::string Quoted(const List& list) {
   std::string out;
   for (size_t i = 0; i < list.size(); ++i) {
     if (i > 0) out += ' ';
