@@ -4,16 +4,17 @@
 
 #include "brindle/error.hpp"
 #include "brindle/text.hpp"
-#include "host/folded_key.hpp"
+#include "host/key_table.hpp"
 
 namespace brindle {
-// Folded sheet names to sheet numbers; the first of two names that fold
-// alike wins.
+
+// Folded sheet names to sheet numbers (the first of two names that fold
+// alike wins), and spans as written to their answers: a workbook names the
+// same few spans again and again. A span's key is the length of the first
+// name, then both names.
 struct ExternSheetTable::Names {
-  FoldedMap<uint16_t> map;
-  // Spans as written, to their answers: a workbook names the same few spans
-  // again and again. The key is the length of the first name, then both.
-  FoldedMap<int32_t> answers;
+  KeyTable<uint16_t> map;
+  KeyTable<int32_t> answers;
 };
 
 namespace {
@@ -43,7 +44,8 @@ class SpanKey {
 ExternSheetTable::ExternSheetTable(std::vector<std::u16string> sheetNames)
     : names_(std::move(sheetNames)), by_folded_name_(std::make_unique<Names>()) {
   if (names_.size() > 0xFFFF) throw Error(static_cast<int32_t>(ErrorNumber::Overflow), "too many sheets");
-  for (size_t i = 0; i < names_.size(); ++i) by_folded_name_->map.emplace(Folded(names_[i]), static_cast<uint16_t>(i));
+  for (size_t i = 0; i < names_.size(); ++i)
+    by_folded_name_->map.Insert(PaddedKey(names_[i], true), static_cast<uint16_t>(i));
 }
 
 ExternSheetTable::ExternSheetTable(ExternSheetTable&&) noexcept = default;
@@ -51,7 +53,7 @@ ExternSheetTable& ExternSheetTable::operator=(ExternSheetTable&&) noexcept = def
 ExternSheetTable::~ExternSheetTable() = default;
 
 uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) const {
-  const uint16_t* found = FindFolded(by_folded_name_->map, name);
+  const uint16_t* found = by_folded_name_->map.Find(PaddedKey(name, true));
   if (found == nullptr)
     throw Error(static_cast<int32_t>(ErrorNumber::InvalidArgument),
                 u"The workbook has no sheet named \"" + std::u16string(name) + u"\"");
@@ -60,9 +62,9 @@ uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) const {
 
 int32_t ExternSheetTable::XtiIndex(std::u16string_view first, std::u16string_view last) {
   if (first.empty() && last.empty()) return 0;
-  const SpanKey key(first, last);
-  const auto known = by_folded_name_->answers.find(key.view());
-  if (known != by_folded_name_->answers.end()) return known->second;
+  const SpanKey span(first, last);
+  const PaddedKey key(span.view(), false);
+  if (const int32_t* known = by_folded_name_->answers.Find(key)) return *known;
 
   uint16_t a = SheetNumber(first), b = SheetNumber(last);
   if (a > b) std::swap(a, b);
@@ -73,7 +75,7 @@ int32_t ExternSheetTable::XtiIndex(std::u16string_view first, std::u16string_vie
       throw Error(static_cast<int32_t>(ErrorNumber::Overflow), "too many EXTERNSHEET entries");
     entries_.push_back({0, a, b});
   }
-  by_folded_name_->answers.emplace(key.view(), static_cast<int32_t>(index));
+  by_folded_name_->answers.Insert(key, static_cast<int32_t>(index));
   return static_cast<int32_t>(index);
 }
 

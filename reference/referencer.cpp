@@ -42,6 +42,8 @@ PtgBytes Referencer::Serialize(std::u16string_view reference) {
 }
 
 size_t Referencer::Serialize(std::u16string_view reference, uint16_t bits, uint8_t* out) {
+  // No call, no sheet, no area: one cell.
+  if ((bits & (kHasParen | kHasBang | kHasColon)) == 0) return SerializeRef(reference, out);
   constexpr size_t npos = std::u16string_view::npos;
   std::u16string_view s = reference;
 

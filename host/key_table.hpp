@@ -1,0 +1,145 @@
+// Text keys to values by open addressing, for the host objects' lookups.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "core/case.hpp"
+
+namespace brindle {
+
+// A key copied into a buffer zero-padded to whole groups of four code units,
+// folded (Unicode simple case folding) when asked, so that it can be hashed
+// and compared four code units at a time. Short keys stay on the stack.
+class PaddedKey {
+ public:
+  PaddedKey(std::u16string_view key, bool fold) : size_(key.size()) {
+    const size_t padded = (key.size() + 3) & ~size_t{3};
+    char16_t* out = small_;
+    if (padded > std::size(small_)) {
+      large_.resize(padded);
+      out = large_.data();
+    }
+    for (size_t i = 0; i < key.size(); i += 4) {
+      const size_t n = std::min<size_t>(4, key.size() - i);
+      uint64_t w = 0;
+      if (n == 4) {
+        std::memcpy(&w, key.data() + i, 8);
+      } else {
+        for (size_t k = 0; k < n; ++k) w |= uint64_t{key[i + k]} << (16 * k);
+      }
+      if (fold && !FoldAscii4(w)) {
+        w = 0;
+        for (size_t k = 0; k < n; ++k) w |= uint64_t{FoldCase(key[i + k])} << (16 * k);
+      }
+      std::memcpy(out + i, &w, 8);
+    }
+    data_ = out;
+  }
+  PaddedKey(const PaddedKey&) = delete;
+  PaddedKey& operator=(const PaddedKey&) = delete;
+
+  const char16_t* data() const noexcept { return data_; }
+  size_t size() const noexcept { return size_; }
+  size_t padded() const noexcept { return (size_ + 3) & ~size_t{3}; }
+  std::u16string_view view() const noexcept { return {data_, size_}; }
+
+  uint64_t Hash() const noexcept {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t h = size_ * kMultiplier;
+    for (size_t i = 0; i < padded(); i += 4) {
+      uint64_t w;
+      std::memcpy(&w, data_ + i, 8);
+      h = (h ^ w) * kMultiplier;
+      h ^= h >> 31;
+    }
+    return h;
+  }
+
+ private:
+  // Folds four ASCII code units at once: each of "A" to "Z" gains 32. False
+  // when one of them is not ASCII.
+  static bool FoldAscii4(uint64_t& w) noexcept {
+    constexpr uint64_t kHigh = 0xFF80FF80FF80FF80ull, kBit7 = 0x0080008000800080ull;
+    if (w & kHigh) return false;
+    const uint64_t at_least_a = w + 0x003F003F003F003Full;  // bit 7 set from "A" (0x41) on
+    const uint64_t above_z = w + 0x0025002500250025ull;     // bit 7 set from "[" (0x5B) on
+    w |= ((at_least_a ^ above_z) & kBit7) >> 2;
+    return true;
+  }
+
+  char16_t small_[64];
+  std::vector<char16_t> large_;
+  const char16_t* data_;
+  size_t size_;
+};
+
+// Padded keys to values. Keys are stored in one arena; the capacity is a
+// power of two and stays at least twice the number of keys.
+template <typename Value>
+class KeyTable {
+ public:
+  const Value* Find(const PaddedKey& key) const noexcept {
+    const Slot& s = SlotOf(key, key.Hash());
+    return s.length != 0 ? &s.value : nullptr;
+  }
+
+  // Adds the key unless it is there; false when it was taken.
+  bool Insert(const PaddedKey& key, Value value) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const uint64_t hash = key.Hash();
+    Slot& s = SlotOf(key, hash);
+    if (s.length != 0) return false;
+    // Offsets and lengths are stored plus one, so that a free slot is all zero.
+    s = {hash, value, static_cast<uint32_t>(keys_.size() + 1), static_cast<uint32_t>(key.size() + 1)};
+    keys_.insert(keys_.end(), key.data(), key.data() + key.padded());
+    ++count_;
+    return true;
+  }
+
+  size_t size() const noexcept { return count_; }
+
+ private:
+  struct Slot {
+    uint64_t hash;
+    Value value;
+    uint32_t offset;
+    uint32_t length;  // 0: free
+  };
+
+  // The slot holding the key, or the free slot where it belongs.
+  const Slot& SlotOf(const PaddedKey& key, uint64_t hash) const noexcept {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.length == 0) return s;
+      if (s.hash == hash && s.length == key.size() + 1 &&
+          std::memcmp(keys_.data() + s.offset - 1, key.data(), key.padded() * sizeof(char16_t)) == 0)
+        return s;
+    }
+  }
+  Slot& SlotOf(const PaddedKey& key, uint64_t hash) noexcept {
+    return const_cast<Slot&>(static_cast<const KeyTable&>(*this).SlotOf(key, hash));
+  }
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{});
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (s.length == 0) continue;
+      size_t i = static_cast<size_t>(s.hash) & mask;
+      while (slots_[i].length != 0) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(16, Slot{});
+  std::vector<char16_t> keys_;
+  size_t count_ = 0;
+};
+
+}  // namespace brindle
