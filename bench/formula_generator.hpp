@@ -15,6 +15,7 @@ enum class Shape {
   kReferences,   // single cells only
   kAreas,        // SUM/AVERAGE/COUNT over areas
   kThreeD,       // 3-D references and spans
+  kColumnFill,   // one formula of about 100 characters filled down a column: only the rows change
 };
 
 inline const std::vector<std::u16string> kSheetNames = {u"Sheet1", u"Sheet2", u"Sheet3", u"Data"};
@@ -32,6 +33,7 @@ class FormulaGenerator {
       case Shape::kReferences: Until(f, 100, [&] { Cell(f); }); break;
       case Shape::kAreas: Until(f, 100, [&] { Function(f); }); break;
       case Shape::kThreeD: Until(f, 100, [&] { Sheet(f), Cell(f); }); break;
+      case Shape::kColumnFill: Fill(f); break;
     }
     return f;
   }
@@ -77,6 +79,17 @@ class FormulaGenerator {
       case 4: Function(f); break;
       default: Cell(f), f += u'^', f += u'2';
     }
+  }
+  // =B7*C7+SUM(D7:F7)-Sheet2!G7/2+AVERAGE(Data!H2:H7)*(I7-J7)^2+COUNT(K2:K7)/4.5
+  void Fill(std::u16string& f) {
+    const std::u16string r = Row(), up = u"2";
+    f += u"B" + r + u"*C" + r + u"+SUM(D" + r + u":F" + r + u")-Sheet2!G" + r + u"/2+AVERAGE(Data!H" + up +
+         u":H" + r + u")*(I" + r + u"-J" + r + u")^2+COUNT(K" + up + u":K" + r + u")/4.5";
+  }
+  std::u16string Row() {
+    std::u16string digits;
+    for (uint32_t row = 2 + Pick(9998); row > 0; row /= 10) digits.insert(digits.begin(), char16_t(u'0' + row % 10));
+    return digits;
   }
   template <typename Operand>
   void Chain(std::u16string& f, int n, Operand operand) {

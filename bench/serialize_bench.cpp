@@ -36,6 +36,7 @@ BENCHMARK_CAPTURE(SerializeShape, long_1000, Shape::kLongChain);
 BENCHMARK_CAPTURE(SerializeShape, references_100, Shape::kReferences);
 BENCHMARK_CAPTURE(SerializeShape, functions_100, Shape::kAreas);
 BENCHMARK_CAPTURE(SerializeShape, three_d_100, Shape::kThreeD);
+BENCHMARK_CAPTURE(SerializeShape, column_fill_100, Shape::kColumnFill);
 
 }  // namespace
 }  // namespace brindle::bench
