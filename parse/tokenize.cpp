@@ -33,8 +33,11 @@ bool InFunctionList(std::u16string_view name) noexcept {
   if (n == 0 || n > kFunctionListFolded.size()) return false;
   char16_t folded[kFunctionListFolded.size()];
   for (size_t i = 0; i < n; ++i) folded[i] = FoldCase(name[i]);
-  const std::u16string_view f(folded, n);
-  if (f == u"sum" || f == u"average" || f == u"count") return true;  // the usual names
+  // The usual names: "sum" at 0, "count" at 12, "average" at 4 of the list.
+  const size_t usual = n == 3 ? 0 : n == 5 ? 12 : n == 7 ? 4 : kFunctionListFolded.size();
+  if (usual < kFunctionListFolded.size() &&
+      std::equal(folded, folded + n, kFunctionListFolded.begin() + static_cast<ptrdiff_t>(usual)))
+    return true;
   for (size_t start = 0; start + n <= kFunctionListFolded.size(); ++start) {
     size_t k = 0;
     while (k < n && kFunctionListFolded[start + k] == folded[k]) ++k;
