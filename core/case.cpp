@@ -26,13 +26,6 @@ bool EqualNoCase(std::u16string_view a, std::u16string_view b) noexcept {
   return true;
 }
 
-size_t FindNoCase(std::u16string_view haystack, std::u16string_view needle) noexcept {
-  if (needle.size() > haystack.size()) return std::u16string_view::npos;
-  for (size_t i = 0; i + needle.size() <= haystack.size(); ++i)
-    if (EqualNoCase(haystack.substr(i, needle.size()), needle)) return i;
-  return std::u16string_view::npos;
-}
-
 void AppendFolded(std::u16string& out, std::u16string_view s) {
   for (char16_t c : s) out.push_back(FoldCase(c));
 }

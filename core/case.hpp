@@ -23,10 +23,6 @@ inline char16_t UpperCase(char16_t c) noexcept {
 
 bool EqualNoCase(std::u16string_view a, std::u16string_view b) noexcept;
 
-// Position of the first occurrence of `needle` in `haystack`, compared without
-// regard to case; npos when there is none.
-size_t FindNoCase(std::u16string_view haystack, std::u16string_view needle) noexcept;
-
 void AppendFolded(std::u16string& out, std::u16string_view s);
 
 }  // namespace brindle

@@ -34,6 +34,5 @@ size_t WriteExpressionStreaming(std::u16string_view text, ExternSheetObject* she
 inline constexpr uint8_t kPtgInt = 0x1E;
 inline constexpr uint8_t kPtgNum = 0x1F;
 inline constexpr uint8_t kPtgParen = 0x15;
-inline constexpr uint8_t kPtgAdd = 0x03;  // then Sub 04, Mul 05, Div 06, Power 07
 
 }  // namespace brindle

@@ -61,8 +61,6 @@ inline constexpr auto kCharBits = [] {
   return t;
 }();
 
-inline uint8_t ClassOf(char16_t c) { return c < 128 ? kCharClasses[c] : uint8_t{kOrdinary}; }
-
 // Class in the low byte, bits in the high byte, for every character.
 inline constexpr auto kCharEntries = [] {
   std::array<uint16_t, 128> t{};
