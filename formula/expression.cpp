@@ -28,8 +28,8 @@ constexpr FunctionToken kFunctions[] = {
 };
 
 const FunctionToken& ChooseFunction(std::u16string_view name) {
-  for (const FunctionToken& f : kFunctions)
-    if (EqualNoCase(name, f.name)) return f;
+  const size_t i = name.size() == 3 ? 0 : name.size() == 7 ? 1 : name.size() == 5 ? 2 : std::size(kFunctions);
+  if (i < std::size(kFunctions) && EqualNoCase(name, kFunctions[i].name)) return kFunctions[i];
   // A part of the function list that names no function ("E", "AVER").
   Raise(ErrorNumber::InvalidArgument);
 }
@@ -100,14 +100,11 @@ class ExpressionWriter {
       out[2] = static_cast<uint8_t>(v >> 8);
       return 3;
     }
-    if (token.bits & kHasParen) {
-      const std::u16string_view name = FunctionName(t);
-      if (InFunctionList(name)) {
-        const FunctionToken& function = ChooseFunction(name);
-        const size_t n = Reference(token, out);
-        std::memcpy(out + n, function.bytes, 4);
-        return n + 4;
-      }
+    if (token.bits & kIsCall) {
+      const FunctionToken& function = ChooseFunction(FunctionName(t));
+      const size_t n = Reference(token, out);
+      std::memcpy(out + n, function.bytes, 4);
+      return n + 4;
     }
     return t.size() > 1 ? Reference(token, out) : 0;
   }

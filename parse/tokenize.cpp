@@ -15,6 +15,7 @@ constexpr std::u16string_view kFunctionListFolded = u"sum,average,count";
 uint16_t BitsOf(std::u16string_view token) noexcept {
   uint16_t bits = 0;
   for (const char16_t c : token) bits |= BitsOf(c);
+  if ((bits & kHasParen) && InFunctionList(FunctionName(token))) bits |= kIsCall;
   return bits;
 }
 

@@ -21,6 +21,7 @@ enum TokenBits : uint16_t {
   kHasBang = 32,     // "!"
   kHasColon = 64,    // ":"
   kHasOther = 128,
+  kIsCall = 256,     // FunctionName of the token passes the function-list test
 };
 inline constexpr uint16_t kNumericBits = kHasDigit | kHasPoint | kHasExponent | kHasSign;
 
@@ -72,6 +73,7 @@ inline uint16_t EntryOf(char16_t c) { return c < 128 ? kCharEntries[c] : uint16_
 }  // namespace detail
 
 inline uint16_t BitsOf(char16_t c) noexcept { return c < 128 ? detail::kCharBits[c] : uint16_t{kHasOther}; }
+// The bits of a token of any text, kIsCall included.
 uint16_t BitsOf(std::u16string_view token) noexcept;
 // The kind of a token of any text: its character when it is one of
 // "+ - * / ^ ( )" or a space, else 0.
@@ -129,7 +131,10 @@ void TokenizeInto(std::u16string_view text, char16_t* kept, Sink&& sink) {
       if (end == buffer) {
         single(c);
       } else if (InFunctionList(std::u16string_view(kept + buffer, end - buffer))) {
+        // The only way a "(" joins an operand: this is the token's first "(",
+        // and the name before it is in the function list.
         append(c);
+        bits |= kIsCall;
         in_function = true;
       } else {
         flush();

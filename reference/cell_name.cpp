@@ -74,33 +74,7 @@ int16_t RowIndex(std::u16string_view name) {
   return Int16(row - 1);
 }
 
-namespace {
-
-inline bool IsAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
-
-// The usual shape, [$]letters[$]digits with up to three letters and nine
-// digits, read in one pass; false for any other name.
-inline bool ReadUsualName(std::u16string_view name, CellIndices& out) {
-  size_t i = 0;
-  const size_t n = name.size();
-  if (i < n && name[i] == u'$') ++i;
-  const size_t letters_start = i;
-  int32_t sum = 0;
-  while (i < n && IsAsciiLetter(name[i]) && i - letters_start < 3) sum = sum * 26 + ((name[i++] | 0x20) - u'a' + 1);
-  if (i == letters_start) return false;
-  if (i < n && name[i] == u'$') ++i;
-  const size_t digits_start = i;
-  int32_t row = 0;
-  while (i < n && IsDigit(name[i]) && i - digits_start < 9) row = row * 10 + (name[i++] - u'0');
-  if (i != n || i == digits_start) return false;  // a fourth letter or a tenth digit: the general way
-  out = {Int16(row - 1), Int16(sum - 1)};
-  return true;
-}
-
-}  // namespace
-
-CellIndices RowAndColumnIndex(std::u16string_view name) {
-  if (CellIndices usual; ReadUsualName(name, usual)) return usual;
+CellIndices RowAndColumnIndexOfAnyName(std::u16string_view name) {
   bool any_digit = false, row_ok = true, column_ok = true;
   int64_t row = 0, sum = 0;
   for (const char16_t c : name) {

@@ -35,6 +35,38 @@ struct CellIndices {
   int16_t row;
   int16_t column;
 };
-CellIndices RowAndColumnIndex(std::u16string_view name);
+CellIndices RowAndColumnIndexOfAnyName(std::u16string_view name);
+
+namespace detail {
+
+inline bool IsAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
+inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// The usual shape, [$]letters[$]digits with up to three letters and nine
+// digits, read in one pass; false for any other name.
+inline bool ReadUsualName(std::u16string_view name, CellIndices& out) {
+  size_t i = 0;
+  const size_t n = name.size();
+  if (i < n && name[i] == u'$') ++i;
+  const size_t letters_start = i;
+  int32_t sum = 0;
+  while (i < n && IsAsciiLetter(name[i]) && i - letters_start < 3) sum = sum * 26 + ((name[i++] | 0x20) - u'a' + 1);
+  if (i == letters_start) return false;
+  if (i < n && name[i] == u'$') ++i;
+  const size_t digits_start = i;
+  int32_t row = 0;
+  while (i < n && IsAsciiDigit(name[i]) && i - digits_start < 9) row = row * 10 + (name[i++] - u'0');
+  if (i != n || i == digits_start) return false;  // a fourth letter or a tenth digit: the general way
+  if (row > 32768) return false;                   // the general way raises the overflow
+  out = {static_cast<int16_t>(row - 1), static_cast<int16_t>(sum - 1)};
+  return true;
+}
+
+}  // namespace detail
+
+inline CellIndices RowAndColumnIndex(std::u16string_view name) {
+  CellIndices usual;
+  return detail::ReadUsualName(name, usual) ? usual : RowAndColumnIndexOfAnyName(name);
+}
 
 }  // namespace brindle
