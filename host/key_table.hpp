@@ -26,10 +26,11 @@ class PaddedKey {
     for (size_t i = 0; i < key.size(); i += 4) {
       const size_t n = std::min<size_t>(4, key.size() - i);
       uint64_t w = 0;
-      if (n == 4) {
-        std::memcpy(&w, key.data() + i, 8);
-      } else {
-        for (size_t k = 0; k < n; ++k) w |= uint64_t{key[i + k]} << (16 * k);
+      switch (n) {
+        case 4: std::memcpy(&w, key.data() + i, 8); break;
+        case 3: w = uint64_t{key[i + 2]} << 32; [[fallthrough]];
+        case 2: w |= uint64_t{key[i + 1]} << 16; [[fallthrough]];
+        default: w |= key[i];
       }
       if (fold && !FoldAscii4(w)) {
         w = 0;
