@@ -10,13 +10,6 @@
 namespace brindle {
 namespace {
 
-// A 1-based 16-bit position: beyond 32,767 is error 6.
-size_t Find16(std::u16string_view s, char16_t c) {
-  const size_t p = s.find(c);
-  if (p != std::u16string_view::npos && p >= static_cast<size_t>(INT16_MAX)) Raise(ErrorNumber::Overflow);
-  return p;
-}
-
 // Character codes are taken as unsigned 8-bit values.
 uint8_t Code8(char16_t c) {
   if (c > 0xFF) Raise(ErrorNumber::Overflow);

@@ -41,19 +41,6 @@ double Apply(char16_t op, double a, double b) {
   return r;
 }
 
-bool IsOperator(std::u16string_view t) {
-  if (t.size() != 1) return false;
-  const char16_t c = t[0];
-  return c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'^';
-}
-
-// A 1-based 16-bit position: beyond 32,767 is error 6.
-size_t Find16(std::u16string_view s, char16_t c) {
-  const size_t p = s.find(c);
-  if (p != std::u16string_view::npos && p >= static_cast<size_t>(INT16_MAX)) Raise(ErrorNumber::Overflow);
-  return p;
-}
-
 }  // namespace
 
 double ToNumber(const CellValue& value) {
@@ -150,12 +137,14 @@ CalcResult Calculator::Evaluate(std::span<const Token> tokens) {
   const size_t n = tokens.size();
   for (size_t i = 0; i < n; ++i) {
     const std::u16string_view t = tokens[i].text;
-    if (IsOperator(t)) {
+    // The conversion drops parentheses and spaces: of its items, only the
+    // five operators carry a kind.
+    if (const char16_t op = tokens[i].kind; op != 0) {
       if (depth_ < 2) Raise(ErrorNumber::SubscriptOutOfRange);
       const double b = stack_[static_cast<size_t>(depth_ - 1)];
       depth_ = Sub16(depth_, 1);
       double& a = stack_[static_cast<size_t>(depth_ - 1)];
-      a = Apply(t[0], a, b);
+      a = Apply(op, a, b);
     } else if (t.empty() || t == u" ") {
       continue;
     } else if (IsNumeric(t)) {

@@ -7,13 +7,8 @@
 namespace brindle {
 namespace {
 
-// The first occurrence of c; a position of 32,767 or later (counted from 1)
-// is error 6.
-size_t Find(std::u16string_view s, char16_t c) {
-  const size_t p = s.find(c);
-  if (p != std::u16string_view::npos && p + 1 >= static_cast<size_t>(INT16_MAX)) Raise(ErrorNumber::Overflow);
-  return p;
-}
+// A "(", "!" or ":" found at position 32,767 or later (from 1) is error 6.
+constexpr size_t kLastPosition = INT16_MAX - 1;
 
 // Writes one token's fields, little-endian, each the low 16 bits of its value.
 class TokenWriter {
@@ -48,7 +43,7 @@ size_t Referencer::Serialize(std::u16string_view reference, uint16_t bits, uint8
   std::u16string_view s = reference;
 
   // A function call: only its argument, without the last character.
-  const size_t paren = (bits & kHasParen) ? Find(s, u'(') : npos;
+  const size_t paren = (bits & kHasParen) ? Find16(s, u'(', kLastPosition) : npos;
   if (paren != std::u16string_view::npos) {
     s = s.substr(paren + 1);
     if (s.empty()) Raise(ErrorNumber::InvalidArgument);
@@ -58,14 +53,14 @@ size_t Referencer::Serialize(std::u16string_view reference, uint16_t bits, uint8
   std::u16string_view first_sheet;
   int32_t xti = 0;
   std::u16string_view cell = s;
-  const size_t bang = (bits & kHasBang) ? Find(s, u'!') : npos;
+  const size_t bang = (bits & kHasBang) ? Find16(s, u'!', kLastPosition) : npos;
   if (bang != std::u16string_view::npos) {
     if (bang == 0) Raise(ErrorNumber::InvalidArgument);
     // The qualifier runs back from the "!" to the nearest "$" or "(".
     size_t start = bang;
     while (start > 0 && s[start - 1] != u'$' && s[start - 1] != u'(') --start;
     const std::u16string_view qualifier = s.substr(start, bang - start);
-    const size_t colon = Find(qualifier, u':');
+    const size_t colon = Find16(qualifier, u':', kLastPosition);
     std::u16string_view last_sheet = qualifier;
     first_sheet = qualifier;
     if (colon != std::u16string_view::npos) {
@@ -77,7 +72,7 @@ size_t Referencer::Serialize(std::u16string_view reference, uint16_t bits, uint8
     cell = s.substr(bang + 1);
   }
 
-  const size_t colon = (bits & kHasColon) ? Find(cell, u':') : npos;
+  const size_t colon = (bits & kHasColon) ? Find16(cell, u':', kLastPosition) : npos;
   if (colon != std::u16string_view::npos) {
     const std::u16string_view first = cell.substr(0, colon), second = cell.substr(colon + 1);
     return first_sheet.empty() ? SerializeArea(first, second, out) : SerializeArea3d(xti, first, second, out);
