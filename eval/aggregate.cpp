@@ -1,6 +1,7 @@
 // SUM, AVERAGE and COUNT over an area on a span of sheets.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/case.hpp"
 #include "core/int16.hpp"
@@ -18,6 +19,87 @@ uint8_t Code8(char16_t c) {
 
 bool IsAreaCharacter(char16_t c) { return c == u'$' || Calculator::IsAlphaNumeric(Code8(c)); }
 
+// The cell keys of an area (not reversed) on one sheet, row by row. The
+// column letters and the row digits are kept packed, four code units to a
+// word, and a key is written with whole-word stores only: a lookup that
+// reads a key back in words then never waits on a store it cannot forward.
+// A key takes up to kRoom code units of room.
+class AreaKeys {
+ public:
+  static constexpr size_t kRoom = 24, kBatch = 16;
+
+  AreaKeys(int16_t sheet, const CellNameList& names) : names_(names), row_(names.first_row()) {
+    prefix_length_ = CellKey(sheet, {}, prefix_);
+    char16_t letters[kMaxCellName] = {};
+    first_length_ = ColumnLetters(names.first_column(), letters);
+    std::memcpy(&first_letters_, letters, 8);
+    PackRow();
+    StartRow();
+  }
+
+  bool done() const noexcept { return row_ > names_.last_row(); }
+
+  // Writes the key in hand to out and steps on; returns the key's length.
+  size_t Next(char16_t* out) noexcept {
+    std::memcpy(out, prefix_, sizeof prefix_);
+    std::memcpy(out + prefix_length_, &letters_, 8);
+    std::memcpy(out + prefix_length_ + letters_length_, digits_, sizeof digits_);
+    const size_t length = prefix_length_ + letters_length_ + digits_length_;
+    if (column_ < names_.last_column()) {
+      ++column_;
+      StepLetters();
+    } else if (++row_ <= names_.last_row()) {
+      PackRow();
+      StartRow();
+    }
+    return length;
+  }
+
+ private:
+  void StartRow() noexcept {
+    column_ = names_.first_column();
+    letters_ = first_letters_;
+    letters_length_ = first_length_;
+  }
+
+  // "AZ" to "BA"; "ZZ" to "AAA".
+  void StepLetters() noexcept {
+    for (size_t i = letters_length_; i-- > 0;) {
+      const unsigned shift = static_cast<unsigned>(16 * i);
+      if (((letters_ >> shift) & 0xFFFF) != u'Z') {
+        letters_ += uint64_t{1} << shift;
+        return;
+      }
+      letters_ = (letters_ & ~(uint64_t{0xFFFF} << shift)) | (uint64_t{u'A'} << shift);
+    }
+    letters_ = (letters_ << 16) | u'A';  // every letter is "A": one more of them
+    ++letters_length_;
+  }
+
+  // The digits of the row's number (row + 1), packed from the value itself.
+  void PackRow() noexcept {
+    int32_t value = row_ + 1;
+    size_t at = 0;
+    digits_[0] = digits_[1] = 0;
+    if (value < 0) {
+      Put(at++, u'-');
+      value = -value;
+    }
+    int32_t width = 1;
+    for (int32_t v = value; v >= 10; v /= 10) ++width;
+    digits_length_ = at + static_cast<size_t>(width);
+    for (size_t i = digits_length_; i-- > at; value /= 10) Put(i, static_cast<char16_t>(u'0' + value % 10));
+  }
+  void Put(size_t i, char16_t c) noexcept { digits_[i / 4] |= uint64_t{c} << (16 * (i % 4)); }
+
+  const CellNameList& names_;
+  int32_t row_;
+  int32_t column_ = 0;
+  uint64_t letters_ = 0, first_letters_ = 0;
+  uint64_t digits_[2] = {};
+  size_t prefix_length_, letters_length_ = 0, first_length_, digits_length_ = 0;
+  char16_t prefix_[8] = {};
+};
 }  // namespace
 
 size_t CellNameList::Name(int16_t k, char16_t* out) const {
@@ -109,29 +191,30 @@ std::optional<double> Calculator::SumRange(std::u16string_view token, int16_t& c
   double total = 0.0;
   const auto add = [&](CellObject* cell) {
     if (cell == nullptr) return;
-    const CellValue value = cell->Value();
-    if (!IsEmpty(value)) {
-      total = ToNumber(value) + total;
+    if (const std::optional<double> v = CellNumber(*cell)) {
+      total = *v + total;
       if (!std::isfinite(total)) Raise(ErrorNumber::Overflow);
     }
     count = Add16(count, 1);
   };
-  // Keys are made in place: the sheet prefix once per sheet, the row number
-  // once per row, the column letters per cell.
-  char16_t key[kMaxKeyPrefix + kMaxCellName];
+  char16_t prefix_only[kMaxKeyPrefix];
   for (int32_t s = span[0]; s <= span[1]; ++s) {
-    const size_t prefix = CellKey(static_cast<int16_t>(s), {}, key);
     if (names->reversed()) {
-      for (int16_t j = 0; j < names->size(); ++j) add(LookupKey(std::u16string_view(key, prefix)));
+      const size_t prefix = CellKey(static_cast<int16_t>(s), {}, prefix_only);
+      for (int16_t j = 0; j < names->size(); ++j) add(LookupKey(std::u16string_view(prefix_only, prefix)));
     } else {
-      for (int32_t r = names->first_row(); r <= names->last_row(); ++r) {
-        char16_t number[6];
-        const size_t digits = RowNumber(static_cast<int16_t>(r), number);
-        for (int32_t c = names->first_column(); c <= names->last_column(); ++c) {
-          const size_t letters = ColumnLetters(static_cast<int16_t>(c), key + prefix);
-          for (size_t d = 0; d < digits; ++d) key[prefix + letters + d] = number[d];
-          add(LookupKey(std::u16string_view(key, prefix + letters + digits)));
+      // Keys are made a batch ahead of their lookups, so that looking one up
+      // does not wait on the writes that made it.
+      AreaKeys keys(static_cast<int16_t>(s), *names);
+      char16_t batch[AreaKeys::kBatch][AreaKeys::kRoom];
+      size_t lengths[AreaKeys::kBatch];
+      while (!keys.done()) {
+        size_t n = 0;
+        while (n < AreaKeys::kBatch && !keys.done()) {
+          lengths[n] = keys.Next(batch[n]);
+          ++n;
         }
+        for (size_t i = 0; i < n; ++i) add(LookupKey(std::u16string_view(batch[i], lengths[i])));
       }
     }
     if (s == INT16_MAX) Raise(ErrorNumber::Overflow);  // the sheet counter steps past 32,767

@@ -43,7 +43,7 @@ double Apply(char16_t op, double a, double b) {
 
 }  // namespace
 
-double ToNumber(const CellValue& value) {
+double ToNumberSlow(const CellValue& value) {
   switch (value.index()) {
     case 1: return std::get<double>(value);
     case 2: return static_cast<double>(std::get<int64_t>(value));
@@ -102,15 +102,6 @@ CellObject* Calculator::Lookup(int16_t sheet, std::u16string_view name) {
   return LookupKey(std::u16string_view(key, CellKey(sheet, name, key)));
 }
 
-CellObject* Calculator::LookupKey(std::u16string_view key) {
-  if (sheet_cells_ == nullptr) return nullptr;
-  try {
-    return sheet_cells_->Item(key);
-  } catch (const Error&) {
-    return nullptr;  // a failed lookup means there is no such cell
-  }
-}
-
 std::optional<double> Calculator::ResolveReference(std::u16string_view t) {
   int16_t sheet = this_sheet_;
   std::u16string_view cell = t;
@@ -128,9 +119,7 @@ std::optional<double> Calculator::ResolveReference(std::u16string_view t) {
   }
   CellObject* found = Lookup(sheet, cell);
   if (found == nullptr) return 0.0;
-  const CellValue value = found->Value();
-  if (IsEmpty(value)) return std::nullopt;
-  return ToNumber(value);
+  return CellNumber(*found);
 }
 
 CalcResult Calculator::Evaluate(std::span<const Token> tokens) {

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "brindle/host.hpp"
+#include "brindle/error.hpp"
 #include "brindle/value.hpp"
 #include "parse/rpn.hpp"
 
@@ -62,7 +63,14 @@ class Calculator {
   void Push(double value);
   // The cell under the key of (sheet, name), or null; lookup errors mean no cell.
   CellObject* Lookup(int16_t sheet, std::u16string_view name);
-  CellObject* LookupKey(std::u16string_view key);
+  CellObject* LookupKey(std::u16string_view key) {
+    if (sheet_cells_ == nullptr) return nullptr;
+    try {
+      return sheet_cells_->Item(key);
+    } catch (const Error&) {
+      return nullptr;  // a failed lookup means there is no such cell
+    }
+  }
   // Empty when the reference's cell holds Empty; otherwise its value (0.0
   // when there is no cell).
   std::optional<double> ResolveReference(std::u16string_view token);
@@ -76,7 +84,23 @@ class Calculator {
 // A cell value as a double: numbers as they are, a Boolean as -1 or 0, a
 // text that is numeric once surrounding spaces are removed; anything else is
 // error 13.
-double ToNumber(const CellValue& value);
+double ToNumberSlow(const CellValue& value);
+inline double ToNumber(const CellValue& value) {
+  if (const double* d = std::get_if<double>(&value)) return *d;
+  return ToNumberSlow(value);
+}
+
+// Empty when the cell holds Empty, else its value as a double. The host's
+// errors pass through.
+inline std::optional<double> CellNumber(CellObject& cell) {
+  if (const CellValue* stored = cell.StoredValue()) {
+    if (IsEmpty(*stored)) return std::nullopt;
+    return ToNumber(*stored);
+  }
+  const CellValue value = cell.Value();
+  if (IsEmpty(value)) return std::nullopt;
+  return ToNumber(value);
+}
 
 // The cell key of a sheet number and a cell name: "001!B3", "-001!A1".
 size_t CellKey(int16_t sheet, std::u16string_view name, char16_t* out);

@@ -27,7 +27,7 @@ bool CellTable::AddObject(std::u16string_view key, CellObject* cell) { return In
 bool CellTable::AddNonCell(std::u16string_view key) { return Insert(key, nullptr); }
 
 CellObject* CellTable::Item(std::u16string_view key) {
-  CellObject* const* found = map_->cells.Find(PaddedKey(key, true));
+  CellObject* const* found = map_->cells.Find(key, true);
   return found == nullptr ? nullptr : *found;
 }
 

@@ -53,7 +53,7 @@ ExternSheetTable& ExternSheetTable::operator=(ExternSheetTable&&) noexcept = def
 ExternSheetTable::~ExternSheetTable() = default;
 
 uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) const {
-  const uint16_t* found = by_folded_name_->map.Find(PaddedKey(name, true));
+  const uint16_t* found = by_folded_name_->map.Find(name, true);
   if (found == nullptr)
     throw Error(static_cast<int32_t>(ErrorNumber::InvalidArgument),
                 u"The workbook has no sheet named \"" + std::u16string(name) + u"\"");
@@ -63,8 +63,7 @@ uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) const {
 int32_t ExternSheetTable::XtiIndex(std::u16string_view first, std::u16string_view last) {
   if (first.empty() && last.empty()) return 0;
   const SpanKey span(first, last);
-  const PaddedKey key(span.view(), false);
-  if (const int32_t* known = by_folded_name_->answers.Find(key)) return *known;
+  if (const int32_t* known = by_folded_name_->answers.Find(span.view(), false)) return *known;
 
   uint16_t a = SheetNumber(first), b = SheetNumber(last);
   if (a > b) std::swap(a, b);
@@ -75,7 +74,7 @@ int32_t ExternSheetTable::XtiIndex(std::u16string_view first, std::u16string_vie
       throw Error(static_cast<int32_t>(ErrorNumber::Overflow), "too many EXTERNSHEET entries");
     entries_.push_back({0, a, b});
   }
-  by_folded_name_->answers.Insert(key, static_cast<int32_t>(index));
+  by_folded_name_->answers.Insert(PaddedKey(span.view(), false), static_cast<int32_t>(index));
   return static_cast<int32_t>(index);
 }
 

@@ -10,6 +10,64 @@
 #include "core/case.hpp"
 
 namespace brindle {
+namespace key_detail {
+
+// Folds four ASCII code units at once: each of "A" to "Z" gains 32. False
+// when one of them is not ASCII.
+inline bool FoldAscii4(uint64_t& w) noexcept {
+  constexpr uint64_t kHigh = 0xFF80FF80FF80FF80ull, kBit7 = 0x0080008000800080ull;
+  if (w & kHigh) return false;
+  const uint64_t at_least_a = w + 0x003F003F003F003Full;  // bit 7 set from "A" (0x41) on
+  const uint64_t above_z = w + 0x0025002500250025ull;     // bit 7 set from "[" (0x5B) on
+  w |= ((at_least_a ^ above_z) & kBit7) >> 2;
+  return true;
+}
+
+inline constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+inline uint64_t HashStart(size_t size) noexcept { return size * kMultiplier; }
+inline uint64_t HashStep(uint64_t h, uint64_t w) noexcept {
+  h = (h ^ w) * kMultiplier;
+  return h ^ (h >> 31);
+}
+
+// A key of 4 to 16 code units in N zero-padded groups of four, loaded
+// without reading past its end: the last group is read ending at the key's
+// end and shifted down.
+template <size_t N>
+struct ShortKey {
+  uint64_t words[N];
+
+  static constexpr size_t kMin = 4, kMax = 16;
+  static constexpr size_t Groups(size_t size) noexcept { return (size + 3) / 4; }
+
+  // False when folding is asked and a code unit is not ASCII.
+  bool Load(const char16_t* key, size_t size, bool fold) noexcept {
+    for (size_t i = 0; i + 1 < N; ++i) std::memcpy(&words[i], key + 4 * i, 8);
+    uint64_t last;
+    std::memcpy(&last, key + size - 4, 8);
+    words[N - 1] = last >> (16 * (4 * N - size));
+    if (fold)
+      for (size_t i = 0; i < N; ++i)
+        if (!FoldAscii4(words[i])) return false;
+    return true;
+  }
+  uint64_t Hash(size_t size) const noexcept {
+    uint64_t h = HashStart(size);
+    for (size_t i = 0; i < N; ++i) h = HashStep(h, words[i]);
+    return h;
+  }
+  bool SameAs(const char16_t* stored) const noexcept {
+    uint64_t diff = 0;
+    for (size_t i = 0; i < N; ++i) {
+      uint64_t w;
+      std::memcpy(&w, stored + 4 * i, 8);
+      diff |= w ^ words[i];
+    }
+    return diff == 0;
+  }
+};
+
+}  // namespace key_detail
 
 // A key copied into a buffer zero-padded to whole groups of four code units,
 // folded (Unicode simple case folding) when asked, so that it can be hashed
@@ -32,7 +90,7 @@ class PaddedKey {
         case 2: w |= uint64_t{key[i + 1]} << 16; [[fallthrough]];
         default: w |= key[i];
       }
-      if (fold && !FoldAscii4(w)) {
+      if (fold && !key_detail::FoldAscii4(w)) {
         w = 0;
         for (size_t k = 0; k < n; ++k) w |= uint64_t{FoldCase(key[i + k])} << (16 * k);
       }
@@ -49,28 +107,16 @@ class PaddedKey {
   std::u16string_view view() const noexcept { return {data_, size_}; }
 
   uint64_t Hash() const noexcept {
-    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    uint64_t h = size_ * kMultiplier;
+    uint64_t h = key_detail::HashStart(size_);
     for (size_t i = 0; i < padded(); i += 4) {
       uint64_t w;
       std::memcpy(&w, data_ + i, 8);
-      h = (h ^ w) * kMultiplier;
-      h ^= h >> 31;
+      h = key_detail::HashStep(h, w);
     }
     return h;
   }
 
  private:
-  // Folds four ASCII code units at once: each of "A" to "Z" gains 32. False
-  // when one of them is not ASCII.
-  static bool FoldAscii4(uint64_t& w) noexcept {
-    constexpr uint64_t kHigh = 0xFF80FF80FF80FF80ull, kBit7 = 0x0080008000800080ull;
-    if (w & kHigh) return false;
-    const uint64_t at_least_a = w + 0x003F003F003F003Full;  // bit 7 set from "A" (0x41) on
-    const uint64_t above_z = w + 0x0025002500250025ull;     // bit 7 set from "[" (0x5B) on
-    w |= ((at_least_a ^ above_z) & kBit7) >> 2;
-    return true;
-  }
 
   char16_t small_[64];
   std::vector<char16_t> large_;
@@ -86,6 +132,21 @@ class KeyTable {
   const Value* Find(const PaddedKey& key) const noexcept {
     const Slot& s = SlotOf(key, key.Hash());
     return s.length != 0 ? &s.value : nullptr;
+  }
+
+  // The same as Find(PaddedKey(key, fold)); short ASCII keys, the usual cell
+  // keys and sheet names, are hashed and compared in registers.
+  const Value* Find(std::u16string_view key, bool fold) const {
+    using key_detail::ShortKey;
+    if (key.size() >= ShortKey<1>::kMin && key.size() <= ShortKey<1>::kMax) {
+      switch (ShortKey<1>::Groups(key.size())) {
+        case 1: return FindShort<1>(key, fold);
+        case 2: return FindShort<2>(key, fold);
+        case 3: return FindShort<3>(key, fold);
+        default: return FindShort<4>(key, fold);
+      }
+    }
+    return FindPadded(key, fold);
   }
 
   // Adds the key unless it is there; false when it was taken.
@@ -111,10 +172,27 @@ class KeyTable {
     uint32_t length;  // 0: free
   };
 
+  // Kept out of line so that the short path stays small.
+  [[gnu::noinline]] const Value* FindPadded(std::u16string_view key, bool fold) const {
+    return Find(PaddedKey(key, fold));
+  }
+
+  template <size_t N>
+  const Value* FindShort(std::u16string_view key, bool fold) const {
+    key_detail::ShortKey<N> k;
+    if (!k.Load(key.data(), key.size(), fold)) return FindPadded(key, fold);
+    const uint64_t hash = k.Hash(key.size());
+    const uint32_t length = static_cast<uint32_t>(key.size() + 1);
+    for (size_t i = static_cast<size_t>(hash) & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.length == 0) return nullptr;
+      if (s.hash == hash && s.length == length && k.SameAs(keys_.data() + s.offset - 1)) return &s.value;
+    }
+  }
+
   // The slot holding the key, or the free slot where it belongs.
   const Slot& SlotOf(const PaddedKey& key, uint64_t hash) const noexcept {
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = static_cast<size_t>(hash) & mask;; i = (i + 1) & mask) {
+    for (size_t i = static_cast<size_t>(hash) & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (s.length == 0) return s;
       if (s.hash == hash && s.length == key.size() + 1 &&
@@ -129,16 +207,17 @@ class KeyTable {
   void Grow() {
     std::vector<Slot> old(slots_.size() * 2, Slot{});
     old.swap(slots_);
-    const size_t mask = slots_.size() - 1;
+    mask_ = slots_.size() - 1;
     for (const Slot& s : old) {
       if (s.length == 0) continue;
-      size_t i = static_cast<size_t>(s.hash) & mask;
-      while (slots_[i].length != 0) i = (i + 1) & mask;
+      size_t i = static_cast<size_t>(s.hash) & mask_;
+      while (slots_[i].length != 0) i = (i + 1) & mask_;
       slots_[i] = s;
     }
   }
 
   std::vector<Slot> slots_ = std::vector<Slot>(16, Slot{});
+  size_t mask_ = 15;
   std::vector<char16_t> keys_;
   size_t count_ = 0;
 };

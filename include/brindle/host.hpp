@@ -26,6 +26,9 @@ class CellObject {
  public:
   virtual ~CellObject() = default;
   virtual CellValue Value() = 0;
+  // The value Value() would return, without a copy, for a cell that holds it
+  // unchanged; null (the default) means ask Value().
+  virtual const CellValue* StoredValue() noexcept { return nullptr; }
 };
 
 // The workbook's cells under their cell keys ("000!A1": sheet number, "!",

@@ -52,6 +52,7 @@ class ValueCell : public CellObject {
  public:
   explicit ValueCell(CellValue value) : value_(std::move(value)) {}
   CellValue Value() override { return value_; }
+  const CellValue* StoredValue() noexcept override { return &value_; }
 
  private:
   CellValue value_;

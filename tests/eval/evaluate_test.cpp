@@ -230,6 +230,46 @@ TEST_F(Aggregates, LooksUpEveryCellOfEverySheetInOrder) {
                                                          u"002!B1", u"002!A2", u"002!B2"}));
 }
 
+// The keys of an area, as CellKey and CellName make them one by one.
+std::vector<std::u16string> AreaKeysOneByOne(int16_t first_sheet, int16_t last_sheet, int16_t r1, int16_t c1,
+                                             int16_t r2, int16_t c2) {
+  std::vector<std::u16string> keys;
+  char16_t name[kMaxCellName], key[kMaxKeyPrefix + kMaxCellName];
+  for (int16_t s = first_sheet; s <= last_sheet; ++s)
+    for (int16_t r = r1; r <= r2; ++r)
+      for (int16_t c = c1; c <= c2; ++c) {
+        const size_t n = CellName(r, c, name);
+        keys.emplace_back(key, CellKey(s, std::u16string_view(name, n), key));
+      }
+  return keys;
+}
+
+TEST_F(Aggregates, AreaKeysCarryLettersAndDigits) {
+  struct AreaCase {
+    std::u16string_view text;
+    int16_t s1, s2, r1, c1, r2, c2;
+  };
+  const AreaCase cases[] = {
+      {u"=SUM(Y8:AB11)", 0, 0, 7, 24, 10, 27},             // Z to AA, 9 to 10
+      {u"=SUM(ZY98:AAB101)", 0, 0, 97, 700, 100, 703},      // ZZ to AAA, 99 to 100
+      {u"=SUM(A0:B1)", 0, 0, -1, 0, 0, 1},                   // row number 0
+      {u"=SUM(A1:AZ1)", 0, 0, 0, 0, 0, 51},                  // more keys than one batch
+      {u"=COUNT(Sheet1:Sheet3!XX9998:XZ10001)", 0, 2, 9997, 647, 10000, 649},
+  };
+  for (const AreaCase& c : cases) {
+    cells_.lookups.clear();
+    Calculate(c.text, &cells_);
+    EXPECT_EQ(cells_.lookups, AreaKeysOneByOne(c.s1, c.s2, c.r1, c.c1, c.r2, c.c2)) << test::U8(c.text);
+  }
+}
+
+TEST_F(Aggregates, AFailingCellEndsTheLookups) {
+  cells_.table = CellTable();
+  cells_.table.Add(u"000!A5", std::u16string(u"x"));
+  ExpectOutcome(Calculate(u"=SUM(A1:A40)", &cells_), E(13), u"sum");
+  EXPECT_EQ(cells_.lookups, AreaKeysOneByOne(0, 0, 0, 0, 4, 0));
+}
+
 TEST_F(Aggregates, TextCellFailsSumButNotAverageOrCount) {
   cells_.table = CellTable();
   cells_.table.Add(u"000!A1", std::u16string(u"x"));
