@@ -37,6 +37,7 @@ class CellNameList {
 // Serves one CalculateCell call.
 class Calculator {
  public:
+  Calculator() noexcept { stack_[0] = 0.0; }
   void ThisSheetNumber(int16_t vData) noexcept { this_sheet_ = vData; }
   void SheetCells(CellCollection* vData) noexcept { sheet_cells_ = vData; }
 
@@ -75,7 +76,9 @@ class Calculator {
   // when there is no cell).
   std::optional<double> ResolveReference(std::u16string_view token);
 
-  std::array<double, 100> stack_{};
+  // Only the pushed values are read, and position 0 (0.0 when nothing was
+  // pushed), so the rest is left unset.
+  std::array<double, 100> stack_;
   int16_t depth_ = 0;
   CellCollection* sheet_cells_ = nullptr;
   int16_t this_sheet_ = 0;

@@ -27,26 +27,27 @@ void Formula::SheetNames(std::span<const std::string> vData, int32_t lowerBound)
 }
 
 std::vector<uint8_t> Formula::Serialize() const {
-  uint8_t expression[kExpressionBuffer];
-  const size_t length = SerializeExpression(expression);
+  // The head is put before the expression in the same buffer, so that the
+  // record is made with one copy.
+  uint8_t buffer[kRecordHead + kExpressionBuffer];
+  const size_t length = SerializeExpression(buffer + kRecordHead);
+  const size_t size = kRecordHead + length;
 
-  std::vector<uint8_t> record(kRecordHead + length);
-  uint8_t* p = record.data();
+  uint8_t* p = buffer;
   const auto put16 = [&](size_t at, uint16_t v) {
     p[at] = static_cast<uint8_t>(v & 0xFF);
     p[at + 1] = static_cast<uint8_t>(v >> 8);
   };
   put16(0, 0x0006);
-  put16(2, static_cast<uint16_t>(record.size() - 4));
+  put16(2, static_cast<uint16_t>(size - 4));
   put16(4, static_cast<uint16_t>(row_));
   put16(6, static_cast<uint16_t>(column_));
   put16(8, static_cast<uint16_t>(cell_style_));
   const uint64_t bits = std::bit_cast<uint64_t>(result_);
   for (int k = 0; k < 8; ++k) p[10 + k] = static_cast<uint8_t>(bits >> (8 * k));
   put16(18, static_cast<uint16_t>(flags_));
-  // chn (offsets 20 to 23) is always 0.
-  std::memcpy(p + kRecordHead, expression, length);
-  return record;
+  std::memset(p + 20, 0, 4);  // chn is always 0
+  return std::vector<uint8_t>(buffer, buffer + size);
 }
 
 }  // namespace brindle
