@@ -32,13 +32,20 @@ char16_t KindOf(std::u16string_view t) noexcept {
 bool InFunctionList(std::u16string_view name) noexcept {
   const size_t n = name.size();
   if (n == 0 || n > kFunctionListFolded.size()) return false;
+  // The usual names: "sum" at 0, "average" at 4 and "count" at 12 of the
+  // list, in ASCII of either case. A code unit or-ed with 0x20 equals a
+  // lower-case ASCII letter only when it is that letter in either case.
+  const size_t usual = n == 3 ? 0 : n == 5 ? 12 : n == 7 ? 4 : kFunctionListFolded.size();
+  if (usual < kFunctionListFolded.size()) {
+    bool same = true;
+    for (size_t i = 0; i < n; ++i) same &= (name[i] | 0x20) == kFunctionListFolded[usual + i];
+    if (same) return true;
+  }
+  // Any other name: folded, then searched for anywhere in the list. Compared
+  // one code unit at a time: a wider compare would read `folded` before its
+  // stores can be forwarded.
   char16_t folded[kFunctionListFolded.size()];
   for (size_t i = 0; i < n; ++i) folded[i] = FoldCase(name[i]);
-  // The usual names: "sum" at 0, "count" at 12, "average" at 4 of the list.
-  const size_t usual = n == 3 ? 0 : n == 5 ? 12 : n == 7 ? 4 : kFunctionListFolded.size();
-  if (usual < kFunctionListFolded.size() &&
-      std::equal(folded, folded + n, kFunctionListFolded.begin() + static_cast<ptrdiff_t>(usual)))
-    return true;
   for (size_t start = 0; start + n <= kFunctionListFolded.size(); ++start) {
     size_t k = 0;
     while (k < n && kFunctionListFolded[start + k] == folded[k]) ++k;

@@ -91,9 +91,13 @@ TEST(FunctionName, TextBeforeTheFirstParenthesis) {
 }
 
 TEST(FunctionList, IsASubstringTestWithoutRegardToCase) {
-  for (std::u16string_view yes : {u"SUM", u"sum", u"Average", u"COUNT", u"S", u"E", u"UM", u"AVER", u"M,A", u","})
+  // U+017F (long s) folds to "s"; the three-, five- and seven-unit names
+  // that are not the usual ones still take the substring search.
+  for (std::u16string_view yes : {u"SUM", u"sum", u"Average", u"COUNT", u"S", u"E", u"UM", u"AVER", u"M,A", u",",
+                                  u"\u017Fum", u"aVeRaGe", u"ge,", u"UNT", u"M,AVE", u"E,COUNT"})
     EXPECT_TRUE(InFunctionList(yes)) << test::U8(yes);
-  for (std::u16string_view no : {u"", u"SUMS", u"MAX", u"A1", u"SUM,AVERAGE,COUNT,"})
+  for (std::u16string_view no : {u"", u"SUMS", u"MAX", u"A1", u"SUM,AVERAGE,COUNT,", u"SUN", u"C0UNT", u"AVERAGF",
+                                 u"\u0173um"})
     EXPECT_FALSE(InFunctionList(no)) << test::U8(no);
 }
 
