@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "brindle/host_objects.hpp"
 #include "support/test_hosts.hpp"
 
@@ -54,6 +56,41 @@ TEST(CellTable, KeysMatchWithoutRegardToCaseAndTheFirstWins) {
   EXPECT_EQ(cells.Item(u"003!c3"), &failing);
   EXPECT_EQ(cells.Item(std::u16string(100, u'x')), nullptr);  // long keys fold too
   EXPECT_EQ(cells.size(), 4u);
+}
+
+// Keys of every length around the short-key path (4 to 16 code units), in
+// ASCII and with a unit outside it: found in the other case, and not found
+// when they differ in the last unit, lose it, or gain a NUL.
+TEST(CellTable, KeysOfEveryLengthMatchWholly) {
+  for (const char16_t extra : {u'x', u'\u00DC'}) {
+    CellTable cells;
+    std::vector<std::u16string> keys;
+    for (size_t n = 1; n <= 24; ++n) {
+      std::u16string key;
+      for (size_t i = 0; i < n; ++i) key += static_cast<char16_t>((i % 2 ? u'a' : u'A') + (n + i) % 26);
+      key[n / 2] = extra;
+      keys.push_back(key);
+      ASSERT_TRUE(cells.Add(key, static_cast<double>(n)));
+    }
+    for (const std::u16string& key : keys) {
+      std::u16string other;  // the key in the other case
+      for (const char16_t c : key)
+        other += c == u'\u00DC' ? u'\u00FC' : static_cast<char16_t>(c < u'a' ? c + 32 : c - 32);
+      const CellObject* found = cells.Item(other);
+      ASSERT_NE(found, nullptr) << key.size();
+      EXPECT_EQ(*const_cast<CellObject*>(found)->StoredValue(), CellValue(static_cast<double>(key.size())));
+      std::u16string changed = key;
+      changed.back() = u'#';
+      EXPECT_EQ(cells.Item(changed), nullptr) << key.size();
+      EXPECT_EQ(cells.Item(std::u16string(key) + u'\0'), nullptr) << key.size();
+      if (key.size() > 1) {
+        const std::u16string_view shorter(key.data(), key.size() - 1);
+        if (std::find(keys.begin(), keys.end(), shorter) == keys.end()) {
+          EXPECT_EQ(cells.Item(shorter), nullptr) << key.size();
+        }
+      }
+    }
+  }
 }
 
 }  // namespace
