@@ -100,6 +100,7 @@ class AreaKeys {
   size_t prefix_length_, letters_length_ = 0, first_length_, digits_length_ = 0;
   char16_t prefix_[8] = {};
 };
+
 }  // namespace
 
 size_t CellNameList::Name(int16_t k, char16_t* out) const {

@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "brindle/host.hpp"
 #include "brindle/error.hpp"
+#include "brindle/host.hpp"
 #include "brindle/value.hpp"
 #include "parse/rpn.hpp"
 

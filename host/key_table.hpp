@@ -117,7 +117,6 @@ class PaddedKey {
   }
 
  private:
-
   char16_t small_[64];
   std::vector<char16_t> large_;
   const char16_t* data_;
