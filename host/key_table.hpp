@@ -180,24 +180,26 @@ class KeyTable {
   const Value* FindShort(std::u16string_view key, bool fold) const {
     key_detail::ShortKey<N> k;
     if (!k.Load(key.data(), key.size(), fold)) return FindPadded(key, fold);
-    const uint64_t hash = k.Hash(key.size());
-    const uint32_t length = static_cast<uint32_t>(key.size() + 1);
+    const Slot& s = Probe(k.Hash(key.size()), key.size(), [&k](const char16_t* stored) { return k.SameAs(stored); });
+    return s.length != 0 ? &s.value : nullptr;
+  }
+
+  // The slot holding a key of this hash and size that `same` accepts (given
+  // the stored key's padded code units), or the free slot where it belongs.
+  template <typename Same>
+  const Slot& Probe(uint64_t hash, size_t size, Same same) const noexcept {
     for (size_t i = static_cast<size_t>(hash) & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
-      if (s.length == 0) return nullptr;
-      if (s.hash == hash && s.length == length && k.SameAs(keys_.data() + s.offset - 1)) return &s.value;
+      if (s.length == 0) return s;
+      if (s.hash == hash && s.length == size + 1 && same(keys_.data() + s.offset - 1)) return s;
     }
   }
 
   // The slot holding the key, or the free slot where it belongs.
   const Slot& SlotOf(const PaddedKey& key, uint64_t hash) const noexcept {
-    for (size_t i = static_cast<size_t>(hash) & mask_;; i = (i + 1) & mask_) {
-      const Slot& s = slots_[i];
-      if (s.length == 0) return s;
-      if (s.hash == hash && s.length == key.size() + 1 &&
-          std::memcmp(keys_.data() + s.offset - 1, key.data(), key.padded() * sizeof(char16_t)) == 0)
-        return s;
-    }
+    return Probe(hash, key.size(), [&key](const char16_t* stored) {
+      return std::memcmp(stored, key.data(), key.padded() * sizeof(char16_t)) == 0;
+    });
   }
   Slot& SlotOf(const PaddedKey& key, uint64_t hash) noexcept {
     return const_cast<Slot&>(static_cast<const KeyTable&>(*this).SlotOf(key, hash));
@@ -216,7 +218,7 @@ class KeyTable {
   }
 
   std::vector<Slot> slots_ = std::vector<Slot>(16, Slot{});
-  size_t mask_ = 15;
+  size_t mask_ = 15;  // slots_.size() - 1, kept so that a probe needs no division
   std::vector<char16_t> keys_;
   size_t count_ = 0;
 };
