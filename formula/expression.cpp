@@ -7,6 +7,7 @@
 #include "core/numeric.hpp"
 #include "core/raise.hpp"
 #include "formula/expression.hpp"
+#include "formula/scan.hpp"
 #include "parse/parse_buffer.hpp"
 #include "parse/rpn.hpp"
 #include "reference/referencer.hpp"
@@ -76,16 +77,13 @@ class ExpressionWriter {
   // The bytes of a number, a function call or a reference; none for any
   // other single character.
   size_t Encode(const Token& token, uint8_t* out) {
+    if (token.read != nullptr) return EncodeRead(*token.read, out);
     const std::u16string_view t = token.text;
     if (token.bits == kHasDigit && t.size() <= 5) {
       // Digits only: a number without "." that fits the fast conversion.
       uint32_t v = 0;
       for (const char16_t c : t) v = v * 10 + (c - u'0');
-      if (v > 32767) Raise(ErrorNumber::Overflow);
-      out[0] = kPtgInt;
-      out[1] = static_cast<uint8_t>(v & 0xFF);
-      out[2] = static_cast<uint8_t>(v >> 8);
-      return 3;
+      return EncodeInt(v, out);
     }
     if ((token.bits & ~kNumericBits) == 0 && IsNumeric(t)) {
       if (token.bits & kHasPoint) {
@@ -107,6 +105,25 @@ class ExpressionWriter {
       return n + 4;
     }
     return t.size() > 1 ? Reference(token, out) : 0;
+  }
+
+  // The same bytes for an operand whose text has been read.
+  size_t EncodeRead(const ReadOperand& operand, uint8_t* out) {
+    if (operand.kind == ReadOperand::kNumber) return EncodeInt(operand.number, out);
+    Referencer referencer;
+    referencer.ExternSheet(sheets_);
+    const size_t n = referencer.Serialize(operand.reference, out);
+    if (operand.kind == ReadOperand::kReference) return n;
+    std::memcpy(out + n, kFunctions[operand.function].bytes, 4);
+    return n + 4;
+  }
+
+  static size_t EncodeInt(uint32_t v, uint8_t* out) {
+    if (v > 32767) Raise(ErrorNumber::Overflow);
+    out[0] = kPtgInt;
+    out[1] = static_cast<uint8_t>(v & 0xFF);
+    out[2] = static_cast<uint8_t>(v >> 8);
+    return 3;
   }
 
   size_t Reference(const Token& token, uint8_t* out) {
@@ -154,7 +171,7 @@ size_t WriteExpressionStreaming(std::u16string_view text, ExternSheetObject* she
   uint32_t groups[kStreamingLimit];
   ExpressionWriter writer(area, sheets);
   RpnStream<ExpressionWriter> stream(writer, display_parens, groups);
-  TokenizeInto(text, kept, [&stream](const Token& t) { stream.Feed(t); });
+  ScanInto(text, kept, [&stream](const Token& t) { stream.Feed(t); });
   stream.Finish();
   return writer.Finish();
 }

@@ -43,23 +43,36 @@ inline bool IsAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) 
 inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 // The usual shape, [$]letters[$]digits with up to three letters and nine
-// digits, read in one pass; false for any other name.
-inline bool ReadUsualName(std::u16string_view name, CellIndices& out) {
-  size_t i = 0;
-  const size_t n = name.size();
-  if (i < n && name[i] == u'$') ++i;
-  const size_t letters_start = i;
+// digits, read from p on: returns where the name ends, or null when it does
+// not start with that shape. A fourth letter, a tenth digit or a row above
+// 32,768 also give null (the general way handles them, raising the overflow
+// for the row).
+inline const char16_t* ReadUsualCell(const char16_t* p, const char16_t* last, CellIndices& out) {
+  if (p != last && *p == u'$') ++p;
+  const char16_t* const letters = p;
   int32_t sum = 0;
-  while (i < n && IsAsciiLetter(name[i]) && i - letters_start < 3) sum = sum * 26 + ((name[i++] | 0x20) - u'a' + 1);
-  if (i == letters_start) return false;
-  if (i < n && name[i] == u'$') ++i;
-  const size_t digits_start = i;
+  while (p != last && IsAsciiLetter(*p)) {
+    if (p - letters == 3) return nullptr;
+    sum = sum * 26 + ((*p++ | 0x20) - u'a' + 1);
+  }
+  if (p == letters) return nullptr;
+  if (p != last && *p == u'$') ++p;
+  const char16_t* const digits = p;
   int32_t row = 0;
-  while (i < n && IsAsciiDigit(name[i]) && i - digits_start < 9) row = row * 10 + (name[i++] - u'0');
-  if (i != n || i == digits_start) return false;  // a fourth letter or a tenth digit: the general way
-  if (row > 32768) return false;                   // the general way raises the overflow
+  while (p != last && IsAsciiDigit(*p)) {
+    if (p - digits == 9) return nullptr;
+    row = row * 10 + (*p++ - u'0');
+  }
+  if (p == digits || row > 32768) return nullptr;
   out = {static_cast<int16_t>(row - 1), static_cast<int16_t>(sum - 1)};
-  return true;
+  return p;
+}
+
+// The whole name in the usual shape; false for any other name.
+inline bool ReadUsualName(std::u16string_view name, CellIndices& out) {
+  const char16_t* const last = name.data() + name.size();
+  const char16_t* const end = ReadUsualCell(name.data(), last, out);
+  return end != nullptr && end == last;
 }
 
 }  // namespace detail

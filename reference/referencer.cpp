@@ -38,7 +38,7 @@ PtgBytes Referencer::Serialize(std::u16string_view reference) {
 
 size_t Referencer::Serialize(std::u16string_view reference, uint16_t bits, uint8_t* out) {
   // No call, no sheet, no area: one cell.
-  if ((bits & (kHasParen | kHasBang | kHasColon)) == 0) return SerializeRef(reference, out);
+  if ((bits & (kHasParen | kHasBang | kHasColon)) == 0) return SerializeRef(RowAndColumnIndex(reference), out);
   constexpr size_t npos = std::u16string_view::npos;
   std::u16string_view s = reference;
 
@@ -67,30 +67,41 @@ size_t Referencer::Serialize(std::u16string_view reference, uint16_t bits, uint8
       first_sheet = qualifier.substr(0, colon);
       last_sheet = qualifier.substr(colon + 1);
     }
-    if (extern_sheet_ == nullptr) Raise(ErrorNumber::ObjectNotSet);
-    xti = extern_sheet_->XtiIndex(first_sheet, last_sheet);
+    xti = XtiIndex(first_sheet, last_sheet);
     cell = s.substr(bang + 1);
   }
 
   const size_t colon = (bits & kHasColon) ? Find16(cell, u':', kLastPosition) : npos;
   if (colon != std::u16string_view::npos) {
-    const std::u16string_view first = cell.substr(0, colon), second = cell.substr(colon + 1);
+    const CellIndices first = RowAndColumnIndex(cell.substr(0, colon));
+    const CellIndices second = RowAndColumnIndex(cell.substr(colon + 1));
     return first_sheet.empty() ? SerializeArea(first, second, out) : SerializeArea3d(xti, first, second, out);
   }
-  return first_sheet.empty() ? SerializeRef(cell, out) : SerializeRef3d(xti, cell, out);
+  const CellIndices c = RowAndColumnIndex(cell);
+  return first_sheet.empty() ? SerializeRef(c, out) : SerializeRef3d(xti, c, out);
 }
 
-size_t Referencer::SerializeRef(std::u16string_view cell, uint8_t* out) {
-  const CellIndices c = RowAndColumnIndex(cell);
+size_t Referencer::Serialize(const ReadReference& r, uint8_t* out) {
+  int32_t xti = 0;
+  if (r.three_d) xti = XtiIndex(r.first_sheet, r.last_sheet);
+  // An empty first sheet (":Sheet2!A1") is asked for, but not written.
+  if (r.first_sheet.empty()) return r.area ? SerializeArea(r.first, r.second, out) : SerializeRef(r.first, out);
+  return r.area ? SerializeArea3d(xti, r.first, r.second, out) : SerializeRef3d(xti, r.first, out);
+}
+
+int32_t Referencer::XtiIndex(std::u16string_view first_sheet, std::u16string_view last_sheet) {
+  if (extern_sheet_ == nullptr) Raise(ErrorNumber::ObjectNotSet);
+  return extern_sheet_->XtiIndex(first_sheet, last_sheet);
+}
+
+size_t Referencer::SerializeRef(CellIndices c, uint8_t* out) noexcept {
   TokenWriter w(out, kPtgRefV);
   w.Put16(c.row);
   w.PutColumn(c.column);
   return w.size();
 }
 
-size_t Referencer::SerializeArea(std::u16string_view first, std::u16string_view second, uint8_t* out) {
-  const CellIndices a = RowAndColumnIndex(first);
-  const CellIndices b = RowAndColumnIndex(second);
+size_t Referencer::SerializeArea(CellIndices a, CellIndices b, uint8_t* out) noexcept {
   TokenWriter w(out, kPtgArea);
   w.Put16(a.row);
   w.Put16(b.row);
@@ -99,8 +110,7 @@ size_t Referencer::SerializeArea(std::u16string_view first, std::u16string_view 
   return w.size();
 }
 
-size_t Referencer::SerializeRef3d(int32_t xti, std::u16string_view cell, uint8_t* out) {
-  const CellIndices c = RowAndColumnIndex(cell);
+size_t Referencer::SerializeRef3d(int32_t xti, CellIndices c, uint8_t* out) noexcept {
   TokenWriter w(out, kPtgRef3dV);
   w.Put16(xti);
   w.Put16(c.row);
@@ -108,10 +118,7 @@ size_t Referencer::SerializeRef3d(int32_t xti, std::u16string_view cell, uint8_t
   return w.size();
 }
 
-size_t Referencer::SerializeArea3d(int32_t xti, std::u16string_view first, std::u16string_view second,
-                                   uint8_t* out) {
-  const CellIndices a = RowAndColumnIndex(first);
-  const CellIndices b = RowAndColumnIndex(second);
+size_t Referencer::SerializeArea3d(int32_t xti, CellIndices a, CellIndices b, uint8_t* out) noexcept {
   TokenWriter w(out, kPtgArea3d);
   w.Put16(xti);
   w.Put16(a.row);

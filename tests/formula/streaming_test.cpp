@@ -46,6 +46,42 @@ TEST(Streaming, MatchesTheStepsOnRandomFormulas) {
   }
 }
 
+// Texts put together from pieces of the usual operand shapes and from pieces
+// that just miss them, so that operands read whole meet every way a token
+// can go on past them.
+TEST(Streaming, MatchesTheStepsOnFormulasOfUsualPieces) {
+  const std::vector<std::u16string> pieces = {
+      u"A1", u"$B$12", u"ab3", u"ZZZ32768", u"ABCD1", u"A32769", u"A0", u"A123456789", u"A1234567890", u"C$7",
+      u"$", u"1", u"12345", u"32767", u"32768", u"123456", u"0", u"1.5", u"1E3", u"S1!", u"S1:S1!", u"x$S1!",
+      u":S1!", u"!", u"S1:!", u"\u00FC!", u"SUM(", u"sum(", u"Average(", u"COUNT(", u"E(", u"\u017Fum(", u"COUNTX(",
+      u":", u":", u")", u")", u"(", u"+", u"-", u"*", u"/", u"^", u" ", u"=", u"\\", u"\u00FC", u"x"};
+  const std::vector<std::u16string> cells = {u"A1", u"$B$12", u"ab3", u"ZZZ32768", u"C$7", u"IV65"};
+  const std::vector<std::u16string> sheets = {u"", u"", u"S1!", u"S1:S1!", u"Data!"};
+  std::mt19937 rng(7);
+  const auto pick = [&rng](const std::vector<std::u16string>& from) { return from[rng() % from.size()]; };
+  // An operand that serializes: a number, a reference or a call.
+  const auto operand = [&](std::u16string& text) {
+    switch (rng() % 4) {
+      case 0: text += std::u16string(1, static_cast<char16_t>(u'1' + rng() % 9)) + u"23"; break;
+      case 1: text += pick(sheets) + pick(cells); break;
+      case 2: text += pick(sheets) + pick(cells) + u":" + pick(cells); break;
+      default: text += pick({u"SUM(", u"average(", u"Count("}) + pick(sheets) + pick(cells) + u":" + pick(cells) + u")";
+    }
+    if (rng() % 8 == 0) text += pick({u" ", u"=", u"  "});
+  };
+  for (int i = 0; i < 30000; ++i) {
+    std::u16string text;
+    const size_t count = 1 + rng() % 24;
+    for (size_t k = 0; k < count; ++k) {
+      if (i % 2 == 0) text += pieces[rng() % pieces.size()];
+      else text += k == 0 ? u"=" : pick({u"+", u"-", u"*", u"/", u"^", u"*(", u")+"}), operand(text);
+    }
+    const bool parens = (i / 2 % 2) != 0;
+    ASSERT_EQ(OutcomeOf(WriteExpressionStreaming, text, parens), OutcomeOf(WriteExpressionInSteps, text, parens))
+        << test::U8(text);
+  }
+}
+
 TEST(Streaming, MatchesTheStepsAtTheLimitOfPendingOperators) {
   // 501 characters of "^" fit the stack; the steps would fail only at 502.
   const std::u16string carets(kStreamingLimit, u'^');

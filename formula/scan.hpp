@@ -1,0 +1,198 @@
+// The tokenizer of the streaming writer: the same tokens as TokenizeInto,
+// with operands of the usual shapes read as they are split off, so that
+// their characters are gone over once.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "parse/tokenize.hpp"
+#include "reference/referencer.hpp"
+
+namespace brindle {
+
+// An operand read whole: a number of at most five digits, a reference, or a
+// call of SUM, AVERAGE or COUNT (function 0, 1 or 2) on a reference.
+struct ReadOperand {
+  enum Kind : uint8_t { kNumber, kReference, kCall };
+  Kind kind;
+  uint8_t function;
+  uint32_t number;
+  ReadReference reference;
+};
+
+namespace detail {
+
+// Where a token read up to q ends: the next character that is neither "="
+// nor a space must be an operator, a parenthesis or the end of the text, or
+// the token goes on (null).
+inline const char16_t* TokenEnd(const char16_t* q, const char16_t* last) noexcept {
+  for (; q != last; ++q) {
+    const auto cls = static_cast<uint8_t>(EntryOf(*q) & 0xFF);
+    if (cls != kDropped) return cls == kOrdinary ? nullptr : q;
+  }
+  return q;
+}
+
+// A sheet qualifier up to its "!", with no "$" in it (which would start the
+// qualifier later) and nothing that ends or joins tokens: returns the "!".
+inline const char16_t* ReadQualifier(const char16_t* p, const char16_t* last, ReadReference& r) noexcept {
+  const char16_t* const start = p;
+  const char16_t* colon = nullptr;
+  for (; p != last && *p != u'!'; ++p) {
+    const char16_t c = *p;
+    if (c == u'$' || (EntryOf(c) & 0xFF) != kOrdinary) return nullptr;
+    if (c == u':' && colon == nullptr) colon = p;
+  }
+  if (p == last || p == start) return nullptr;
+  r.three_d = true;
+  r.first_sheet = std::u16string_view(start, static_cast<size_t>((colon ? colon : p) - start));
+  r.last_sheet = colon ? std::u16string_view(colon + 1, static_cast<size_t>(p - colon - 1)) : r.first_sheet;
+  return p;
+}
+
+// A cell or an area of usual cell names at p.
+inline const char16_t* ReadCells(const char16_t* p, const char16_t* last, ReadReference& r) noexcept {
+  p = ReadUsualCell(p, last, r.first);
+  r.area = p != nullptr && p != last && *p == u':';
+  if (r.area) p = ReadUsualCell(p + 1, last, r.second);
+  return p;
+}
+
+// A reference of usual names at p, with or without a sheet qualifier,
+// followed by `close` when it is not 0; returns where it ends.
+inline const char16_t* ReadReferenceAt(const char16_t* p, const char16_t* last, char16_t close,
+                                       ReadReference& r) noexcept {
+  r.three_d = false;
+  r.first_sheet = {};
+  const char16_t* q = ReadCells(p, last, r);
+  if (q == nullptr || (q != last && *q == u'!')) {
+    q = ReadQualifier(p, last, r);
+    if (q != nullptr) q = ReadCells(q + 1, last, r);
+  }
+  if (q == nullptr || close == 0) return q;
+  return q != last && *q == close ? q + 1 : nullptr;
+}
+
+// "SUM(", "AVERAGE(" or "COUNT(" in ASCII of either case at p: the function
+// and where its argument starts, or null.
+inline const char16_t* ReadCallName(const char16_t* p, const char16_t* last, uint8_t& function) noexcept {
+  static constexpr std::u16string_view kNames[] = {u"sum(", u"average(", u"count("};
+  for (uint8_t f = 0; f < 3; ++f) {
+    const std::u16string_view name = kNames[f];
+    if (static_cast<size_t>(last - p) < name.size()) continue;
+    size_t k = 0;
+    while (k < name.size() && (p[k] | (k + 1 < name.size() ? 0x20 : 0)) == name[k]) ++k;
+    if (k == name.size()) {
+      function = f;
+      return p + k;
+    }
+  }
+  return nullptr;
+}
+
+// An operand of a usual shape starting at p, ended as a token ends; returns
+// where its token ends, or null for any other operand.
+inline const char16_t* ReadOperandAt(const char16_t* p, const char16_t* last, ReadOperand& out) noexcept {
+  const char16_t* q;
+  if (IsAsciiDigit(*p)) {
+    uint32_t v = 0;
+    for (q = p; q != last && IsAsciiDigit(*q); ++q) {
+      if (q - p == 5) return nullptr;
+      v = v * 10 + (*q - u'0');
+    }
+    out.kind = ReadOperand::kNumber;
+    out.number = v;
+  } else if ((q = ReadReferenceAt(p, last, 0, out.reference)) != nullptr) {
+    out.kind = ReadOperand::kReference;
+  } else if ((q = ReadCallName(p, last, out.function)) != nullptr) {
+    q = ReadReferenceAt(q, last, u')', out.reference);
+    if (q == nullptr) return nullptr;
+    out.kind = ReadOperand::kCall;
+  } else {
+    return nullptr;
+  }
+  return q;
+}
+
+}  // namespace detail
+
+// TokenizeInto's tokens, with `read` set on an operand read whole (its text
+// then points into `text`).
+template <typename Sink>
+void ScanInto(std::u16string_view text, char16_t* kept, Sink&& sink) {
+  using namespace detail;
+  size_t end = 0;     // characters kept so far
+  size_t buffer = 0;  // the operand buffer is kept[buffer, end)
+  uint16_t bits = 0;  // of the operand buffer
+  bool in_function = false;
+  ReadOperand read;
+  const auto flush = [&] {
+    if (end > buffer) sink(Token{std::u16string_view(kept + buffer, end - buffer), 0, bits});
+    buffer = end;
+    bits = 0;
+  };
+  const auto single = [&](char16_t c) {
+    kept[end] = c;
+    sink(Token{std::u16string_view(kept + end, 1), c, kCharBits[c]});
+    buffer = ++end;
+  };
+  const auto append = [&](char16_t c) {
+    kept[end++] = c;
+    bits |= BitsOf(c);
+  };
+
+  const char16_t* p = text.data();
+  const char16_t* const last = p + text.size();
+  while (p != last) {
+    const char16_t c = *p++;
+    uint16_t entry = EntryOf(c);
+    const uint8_t cls = static_cast<uint8_t>(entry & 0xFF);
+    if (cls == kOrdinary) {
+      if (end == buffer && !in_function) {
+        // A token starts here: read it whole if it has a usual shape and
+        // ends where it looks to end.
+        const char16_t* const start = p - 1;
+        const char16_t* const q = ReadOperandAt(start, last, read);
+        const char16_t* const after = q == nullptr ? nullptr : TokenEnd(q, last);
+        if (after != nullptr) {
+          sink(Token{std::u16string_view(start, static_cast<size_t>(q - start)), 0, 0, &read});
+          p = after;
+          continue;
+        }
+      }
+      // The run of ordinary characters.
+      kept[end++] = c;
+      bits |= static_cast<uint16_t>(entry >> 8);
+      while (p != last && ((entry = EntryOf(*p)) & 0xFF) == kOrdinary) {
+        kept[end++] = *p++;
+        bits |= static_cast<uint16_t>(entry >> 8);
+      }
+    } else if (cls == kOperator || cls == kBackslash) {
+      flush();
+      single(cls == kOperator ? c : u'/');
+    } else if (cls == kOpen) {
+      if (end == buffer) {
+        single(c);
+      } else if (InFunctionList(std::u16string_view(kept + buffer, end - buffer))) {
+        append(c);
+        bits |= kIsCall;
+        in_function = true;
+      } else {
+        flush();
+        single(c);
+      }
+    } else if (cls == kClose) {
+      if (in_function) {
+        in_function = false;
+        append(c);
+      } else {
+        flush();
+        single(c);
+      }
+    }
+  }
+  flush();
+}
+
+}  // namespace brindle
