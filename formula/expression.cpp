@@ -1,4 +1,5 @@
 // The parsed expression: cce, then one BIFF8 token per RPN item.
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -35,14 +36,18 @@ const FunctionToken& ChooseFunction(std::u16string_view name) {
   Raise(ErrorNumber::InvalidArgument);
 }
 
+// ptgAdd, ptgSub, ptgMul, ptgDiv and ptgPower.
 uint8_t OperatorCode(char16_t c) {
-  switch (c) {
-    case u'+': return 0x03;
-    case u'-': return 0x04;
-    case u'*': return 0x05;
-    case u'/': return 0x06;
-    default: return 0x07;  // "^"
-  }
+  static constexpr auto kCodes = [] {
+    std::array<uint8_t, 128> t{};
+    t['+'] = 0x03;
+    t['-'] = 0x04;
+    t['*'] = 0x05;
+    t['/'] = 0x06;
+    t['^'] = 0x07;
+    return t;
+  }();
+  return kCodes[c & 0x7F];
 }
 
 // Writes the tokens of RPN items into the working area. A token's bytes are
@@ -171,7 +176,7 @@ size_t WriteExpressionStreaming(std::u16string_view text, ExternSheetObject* she
   uint32_t groups[kStreamingLimit];
   ExpressionWriter writer(area, sheets);
   RpnStream<ExpressionWriter> stream(writer, display_parens, groups);
-  ScanInto(text, kept, [&stream](const Token& t) { stream.Feed(t); });
+  ScanInto(text, kept, stream);
   stream.Finish();
   return writer.Finish();
 }

@@ -118,9 +118,11 @@ inline const char16_t* ReadOperandAt(const char16_t* p, const char16_t* last, Re
 }  // namespace detail
 
 // TokenizeInto's tokens, with `read` set on an operand read whole (its text
-// then points into `text`).
-template <typename Sink>
-void ScanInto(std::u16string_view text, char16_t* kept, Sink&& sink) {
+// then points into `text`), given to `rpn` as they are split off: operands
+// to Operand(const Token&), operators to Operator(char16_t), parentheses to
+// Open() and Close().
+template <typename Rpn>
+void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
   using namespace detail;
   size_t end = 0;     // characters kept so far
   size_t buffer = 0;  // the operand buffer is kept[buffer, end)
@@ -128,14 +130,9 @@ void ScanInto(std::u16string_view text, char16_t* kept, Sink&& sink) {
   bool in_function = false;
   ReadOperand read;
   const auto flush = [&] {
-    if (end > buffer) sink(Token{std::u16string_view(kept + buffer, end - buffer), 0, bits});
+    if (end > buffer) rpn.Operand(Token{std::u16string_view(kept + buffer, end - buffer), 0, bits});
     buffer = end;
     bits = 0;
-  };
-  const auto single = [&](char16_t c) {
-    kept[end] = c;
-    sink(Token{std::u16string_view(kept + end, 1), c, kCharBits[c]});
-    buffer = ++end;
   };
   const auto append = [&](char16_t c) {
     kept[end++] = c;
@@ -156,7 +153,7 @@ void ScanInto(std::u16string_view text, char16_t* kept, Sink&& sink) {
         const char16_t* const q = ReadOperandAt(start, last, read);
         const char16_t* const after = q == nullptr ? nullptr : TokenEnd(q, last);
         if (after != nullptr) {
-          sink(Token{std::u16string_view(start, static_cast<size_t>(q - start)), 0, 0, &read});
+          rpn.Operand(Token{std::u16string_view(start, static_cast<size_t>(q - start)), 0, 0, &read});
           p = after;
           continue;
         }
@@ -170,17 +167,17 @@ void ScanInto(std::u16string_view text, char16_t* kept, Sink&& sink) {
       }
     } else if (cls == kOperator || cls == kBackslash) {
       flush();
-      single(cls == kOperator ? c : u'/');
+      rpn.Operator(cls == kOperator ? c : u'/');
     } else if (cls == kOpen) {
       if (end == buffer) {
-        single(c);
+        rpn.Open();
       } else if (InFunctionList(std::u16string_view(kept + buffer, end - buffer))) {
         append(c);
         bits |= kIsCall;
         in_function = true;
       } else {
         flush();
-        single(c);
+        rpn.Open();
       }
     } else if (cls == kClose) {
       if (in_function) {
@@ -188,7 +185,7 @@ void ScanInto(std::u16string_view text, char16_t* kept, Sink&& sink) {
         append(c);
       } else {
         flush();
-        single(c);
+        rpn.Close();
       }
     }
   }

@@ -1,6 +1,7 @@
 // Reordering tokens into reverse Polish order.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -30,30 +31,44 @@ class RpnStream {
       : out_(out), parens_(display_parens), groups_(groups) {}
 
   void Feed(const Token& t) {
-    const char16_t c = t.kind;
-    if (c == 0) {  // operands and function calls
-      out_.Item(t);
-      Produced(false);
-    } else if (c == u'+' || c == u'-') {
-      PopWhile([](char16_t) { return true; });
-      Push(c);
-    } else if (c == u'*' || c == u'/') {
-      PopWhile([](char16_t op) { return op == u'*' || op == u'/' || op == u'^'; });
-      Push(c);
-    } else if (c == u'^') {
-      Push(c);
-    } else if (c == u'(') {
-      current_level_ = Add16(current_level_, 1);
-      if (parens_) groups_[open_groups_++] = static_cast<uint32_t>(produced_);
-    } else if (c == u')') {
-      PopWhile([](char16_t) { return true; });
-      current_level_ = Sub16(current_level_, 1);
-      if (parens_ && open_groups_ > 0 && produced_ > groups_[--open_groups_]) {
-        out_.Paren();
-        last_has_paren_ = true;
-      }
+    switch (t.kind) {
+      case 0: Operand(t); break;  // operands and function calls
+      case u'+': case u'-': case u'*': case u'/': case u'^': Operator(t.kind); break;
+      case u'(': Open(); break;
+      case u')': Close(); break;
+      default: break;  // a " " token is skipped
     }
-    // A " " token is skipped.
+  }
+
+  void Operand(const Token& t) {
+    out_.Item(t);
+    Produced(false);
+  }
+  // "+" and "-" output every waiting operator of the current level first,
+  // "*" and "/" those of "*", "/" and "^", and "^" none.
+  void Operator(char16_t op) {
+    const uint8_t rank = RankOf(op);
+    const uint8_t least = rank == 3 ? 4 : rank;
+    while (top_ >= 0 && levels_[top_] == current_level_ && RankOf(operator_texts_[top_]) >= least) {
+      Pop();
+      Emit(popped_operator_);
+    }
+    Push(op);
+  }
+  void Open() {
+    current_level_ = Add16(current_level_, 1);
+    if (parens_) groups_[open_groups_++] = static_cast<uint32_t>(produced_);
+  }
+  void Close() {
+    while (top_ >= 0 && levels_[top_] == current_level_) {
+      Pop();
+      Emit(popped_operator_);
+    }
+    current_level_ = Sub16(current_level_, 1);
+    if (parens_ && open_groups_ > 0 && produced_ > groups_[--open_groups_]) {
+      out_.Paren();
+      last_has_paren_ = true;
+    }
   }
 
   // Outputs every operator still waiting, whatever its level, top first.
@@ -77,14 +92,16 @@ class RpnStream {
     --top_;
     return true;
   }
-  // Pops and outputs operators of the current level while `qualifies`
-  // allows; the first other entry stays on top.
-  template <typename Qualifies>
-  void PopWhile(Qualifies qualifies) {
-    while (top_ >= 0 && levels_[top_] == current_level_ && qualifies(operator_texts_[top_])) {
-      Pop();
-      Emit(popped_operator_);
-    }
+  // 1 for "+" and "-", 2 for "*" and "/", 3 for "^".
+  static uint8_t RankOf(char16_t op) noexcept {
+    static constexpr auto kRanks = [] {
+      std::array<uint8_t, 128> t{};
+      t['+'] = t['-'] = 1;
+      t['*'] = t['/'] = 2;
+      t['^'] = 3;
+      return t;
+    }();
+    return kRanks[op & 0x7F];
   }
   void Emit(char16_t op) {
     // "^" groups from the right, spreadsheet programs display it from the
