@@ -3,6 +3,7 @@
 // their characters are gone over once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -26,25 +27,36 @@ namespace detail {
 // Where a token read up to q ends: the next character that is neither "="
 // nor a space must be an operator, a parenthesis or the end of the text, or
 // the token goes on (null).
-inline const char16_t* TokenEnd(const char16_t* q, const char16_t* last) noexcept {
-  for (; q != last; ++q) {
+inline const char16_t* TokenEnd(const char16_t* q) noexcept {
+  for (;; ++q) {
     const auto cls = static_cast<uint8_t>(EntryOf(*q) & 0xFF);
     if (cls != kDropped) return cls == kOrdinary ? nullptr : q;
   }
-  return q;
 }
 
-// A sheet qualifier up to its "!", with no "$" in it (which would start the
-// qualifier later) and nothing that ends or joins tokens: returns the "!".
-inline const char16_t* ReadQualifier(const char16_t* p, const char16_t* last, ReadReference& r) noexcept {
+// The characters that end a sheet qualifier read whole or make it
+// different: "$" (the qualifier would start after it), ":" (between two
+// sheet names), "!", and all that end or join tokens.
+inline constexpr auto kQualifierStops = [] {
+  std::array<bool, 128> t{};
+  for (size_t c = 0; c < 128; ++c) t[c] = (kCharEntries[c] & 0xFF) != kOrdinary;
+  t['$'] = t[':'] = t['!'] = true;
+  return t;
+}();
+
+// A sheet qualifier up to its "!", with no "$" in it and nothing that ends
+// or joins tokens: returns the "!".
+inline const char16_t* ReadQualifier(const char16_t* p, ReadReference& r) noexcept {
   const char16_t* const start = p;
   const char16_t* colon = nullptr;
-  for (; p != last && *p != u'!'; ++p) {
+  for (;; ++p) {
     const char16_t c = *p;
-    if (c == u'$' || (EntryOf(c) & 0xFF) != kOrdinary) return nullptr;
-    if (c == u':' && colon == nullptr) colon = p;
+    if (c >= 128 || !kQualifierStops[c]) continue;
+    if (c == u'!') break;
+    if (c != u':') return nullptr;
+    if (colon == nullptr) colon = p;
   }
-  if (p == last || p == start) return nullptr;
+  if (p == start) return nullptr;
   r.three_d = true;
   r.first_sheet = std::u16string_view(start, static_cast<size_t>((colon ? colon : p) - start));
   r.last_sheet = colon ? std::u16string_view(colon + 1, static_cast<size_t>(p - colon - 1)) : r.first_sheet;
@@ -52,61 +64,56 @@ inline const char16_t* ReadQualifier(const char16_t* p, const char16_t* last, Re
 }
 
 // A cell or an area of usual cell names at p.
-inline const char16_t* ReadCells(const char16_t* p, const char16_t* last, ReadReference& r) noexcept {
-  p = ReadUsualCell(p, last, r.first);
-  r.area = p != nullptr && p != last && *p == u':';
-  if (r.area) p = ReadUsualCell(p + 1, last, r.second);
+inline const char16_t* ReadCells(const char16_t* p, ReadReference& r) noexcept {
+  p = ReadUsualCell<true>(p, nullptr, r.first);
+  r.area = p != nullptr && *p == u':';
+  if (r.area) p = ReadUsualCell<true>(p + 1, nullptr, r.second);
   return p;
 }
 
 // A reference of usual names at p, with or without a sheet qualifier,
 // followed by `close` when it is not 0; returns where it ends.
-inline const char16_t* ReadReferenceAt(const char16_t* p, const char16_t* last, char16_t close,
-                                       ReadReference& r) noexcept {
+inline const char16_t* ReadReferenceAt(const char16_t* p, char16_t close, ReadReference& r) noexcept {
   r.three_d = false;
   r.first_sheet = {};
-  const char16_t* q = ReadCells(p, last, r);
-  if (q == nullptr || (q != last && *q == u'!')) {
-    q = ReadQualifier(p, last, r);
-    if (q != nullptr) q = ReadCells(q + 1, last, r);
+  const char16_t* q = ReadCells(p, r);
+  if (q == nullptr || *q == u'!') {
+    q = ReadQualifier(p, r);
+    if (q != nullptr) q = ReadCells(q + 1, r);
   }
   if (q == nullptr || close == 0) return q;
-  return q != last && *q == close ? q + 1 : nullptr;
+  return *q == close ? q + 1 : nullptr;
 }
 
 // "SUM(", "AVERAGE(" or "COUNT(" in ASCII of either case at p: the function
 // and where its argument starts, or null.
-inline const char16_t* ReadCallName(const char16_t* p, const char16_t* last, uint8_t& function) noexcept {
+inline const char16_t* ReadCallName(const char16_t* p, uint8_t& function) noexcept {
   static constexpr std::u16string_view kNames[] = {u"sum(", u"average(", u"count("};
-  for (uint8_t f = 0; f < 3; ++f) {
-    const std::u16string_view name = kNames[f];
-    if (static_cast<size_t>(last - p) < name.size()) continue;
-    size_t k = 0;
-    while (k < name.size() && (p[k] | (k + 1 < name.size() ? 0x20 : 0)) == name[k]) ++k;
-    if (k == name.size()) {
-      function = f;
-      return p + k;
-    }
-  }
-  return nullptr;
+  const char16_t first = *p | 0x20;
+  function = first == u's' ? 0 : first == u'a' ? 1 : first == u'c' ? 2 : 3;
+  if (function == 3) return nullptr;
+  const std::u16string_view name = kNames[function];
+  size_t k = 1;
+  while (k + 1 < name.size() && (p[k] | 0x20) == name[k]) ++k;
+  return k + 1 == name.size() && p[k] == u'(' ? p + k + 1 : nullptr;
 }
 
 // An operand of a usual shape starting at p, ended as a token ends; returns
 // where its token ends, or null for any other operand.
-inline const char16_t* ReadOperandAt(const char16_t* p, const char16_t* last, ReadOperand& out) noexcept {
+inline const char16_t* ReadOperandAt(const char16_t* p, ReadOperand& out) noexcept {
   const char16_t* q;
   if (IsAsciiDigit(*p)) {
     uint32_t v = 0;
-    for (q = p; q != last && IsAsciiDigit(*q); ++q) {
+    for (q = p; IsAsciiDigit(*q); ++q) {
       if (q - p == 5) return nullptr;
       v = v * 10 + (*q - u'0');
     }
     out.kind = ReadOperand::kNumber;
     out.number = v;
-  } else if ((q = ReadReferenceAt(p, last, 0, out.reference)) != nullptr) {
+  } else if ((q = ReadReferenceAt(p, 0, out.reference)) != nullptr) {
     out.kind = ReadOperand::kReference;
-  } else if ((q = ReadCallName(p, last, out.function)) != nullptr) {
-    q = ReadReferenceAt(q, last, u')', out.reference);
+  } else if ((q = ReadCallName(p, out.function)) != nullptr) {
+    q = ReadReferenceAt(q, u')', out.reference);
     if (q == nullptr) return nullptr;
     out.kind = ReadOperand::kCall;
   } else {
@@ -117,10 +124,13 @@ inline const char16_t* ReadOperandAt(const char16_t* p, const char16_t* last, Re
 
 }  // namespace detail
 
+// The character ScanInto needs after its text: it ends every operand read.
+inline constexpr char16_t kScanEnd = u'+';
+
 // TokenizeInto's tokens, with `read` set on an operand read whole (its text
 // then points into `text`), given to `rpn` as they are split off: operands
 // to Operand(const Token&), operators to Operator(char16_t), parentheses to
-// Open() and Close().
+// Open() and Close(). text.data()[text.size()] must be kScanEnd.
 template <typename Rpn>
 void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
   using namespace detail;
@@ -150,8 +160,8 @@ void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
         // A token starts here: read it whole if it has a usual shape and
         // ends where it looks to end.
         const char16_t* const start = p - 1;
-        const char16_t* const q = ReadOperandAt(start, last, read);
-        const char16_t* const after = q == nullptr ? nullptr : TokenEnd(q, last);
+        const char16_t* const q = ReadOperandAt(start, read);
+        const char16_t* const after = q == nullptr ? nullptr : TokenEnd(q);
         if (after != nullptr) {
           rpn.Operand(Token{std::u16string_view(start, static_cast<size_t>(q - start)), 0, 0, &read});
           p = after;
@@ -161,7 +171,7 @@ void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
       // The run of ordinary characters.
       kept[end++] = c;
       bits |= static_cast<uint16_t>(entry >> 8);
-      while (p != last && ((entry = EntryOf(*p)) & 0xFF) == kOrdinary) {
+      while (((entry = EntryOf(*p)) & 0xFF) == kOrdinary) {
         kept[end++] = *p++;
         bits |= static_cast<uint16_t>(entry >> 8);
       }

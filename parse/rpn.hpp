@@ -28,7 +28,10 @@ template <typename Output>
 class RpnStream {
  public:
   RpnStream(Output& out, bool display_parens, uint32_t* groups) noexcept
-      : out_(out), parens_(display_parens), groups_(groups) {}
+      : out_(out), parens_(display_parens), groups_(groups) {
+    operator_texts_[0] = 0;
+    levels_[0] = 0;
+  }
 
   void Feed(const Token& t) {
     switch (t.kind) {
@@ -48,11 +51,7 @@ class RpnStream {
   // "*" and "/" those of "*", "/" and "^", and "^" none.
   void Operator(char16_t op) {
     const uint8_t rank = RankOf(op);
-    const uint8_t least = rank == 3 ? 4 : rank;
-    while (top_ >= 0 && levels_[top_] == current_level_ && RankOf(operator_texts_[top_]) >= least) {
-      Pop();
-      Emit(popped_operator_);
-    }
+    PopFromLevel(rank == 3 ? 4 : rank);
     Push(op);
   }
   void Open() {
@@ -60,10 +59,7 @@ class RpnStream {
     if (parens_) groups_[open_groups_++] = static_cast<uint32_t>(produced_);
   }
   void Close() {
-    while (top_ >= 0 && levels_[top_] == current_level_) {
-      Pop();
-      Emit(popped_operator_);
-    }
+    PopFromLevel(1);
     current_level_ = Sub16(current_level_, 1);
     if (parens_ && open_groups_ > 0 && produced_ > groups_[--open_groups_]) {
       out_.Paren();
@@ -80,17 +76,25 @@ class RpnStream {
   static constexpr int kStackSize = 501;
 
   void Push(char16_t op) {
-    if (top_ >= kStackSize - 1) Raise(ErrorNumber::SubscriptOutOfRange);  // a 502nd entry
-    ++top_;
-    operator_texts_[top_] = op;
-    levels_[top_] = current_level_;
+    if (depth_ >= kStackSize) Raise(ErrorNumber::SubscriptOutOfRange);  // a 502nd entry
+    ++depth_;
+    operator_texts_[depth_] = op;
+    levels_[depth_] = current_level_;
   }
   bool Pop() noexcept {
-    if (top_ < 0) return false;
-    popped_operator_ = operator_texts_[top_];
-    popped_level_ = levels_[top_];
-    --top_;
+    if (depth_ == 0) return false;
+    popped_operator_ = operator_texts_[depth_];
+    popped_level_ = levels_[depth_];
+    --depth_;
     return true;
+  }
+  // Pops and outputs the operators on top that wait at the current level
+  // with a rank of at least `least`. The entry below the stack has rank 0.
+  void PopFromLevel(uint8_t least) {
+    while ((levels_[depth_] == current_level_) & (RankOf(operator_texts_[depth_]) >= least)) {
+      Pop();
+      Emit(popped_operator_);
+    }
   }
   // 1 for "+" and "-", 2 for "*" and "/", 3 for "^".
   static uint8_t RankOf(char16_t op) noexcept {
@@ -120,9 +124,11 @@ class RpnStream {
   char16_t popped_operator_ = 0;
   int16_t current_level_ = 0;
   int16_t popped_level_ = 0;
-  char16_t operator_texts_[kStackSize];  // left uninitialised until pushed
-  int16_t levels_[kStackSize];
-  int16_t top_ = -1;
+  // Entries 1 to depth_; entry 0 lies below the stack. Left uninitialised
+  // until pushed.
+  char16_t operator_texts_[kStackSize + 1];
+  int16_t levels_[kStackSize + 1];
+  int16_t depth_ = 0;
 
   const bool parens_;
   uint32_t* const groups_;

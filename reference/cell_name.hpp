@@ -39,27 +39,31 @@ CellIndices RowAndColumnIndexOfAnyName(std::u16string_view name);
 
 namespace detail {
 
-inline bool IsAsciiLetter(char16_t c) { return (c | 0x20) >= u'a' && (c | 0x20) <= u'z'; }
-inline bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+inline bool IsAsciiLetter(char16_t c) { return static_cast<unsigned>((c | 0x20) - u'a') < 26; }
+inline bool IsAsciiDigit(char16_t c) { return static_cast<unsigned>(c - u'0') < 10; }
 
 // The usual shape, [$]letters[$]digits with up to three letters and nine
 // digits, read from p on: returns where the name ends, or null when it does
 // not start with that shape. A fourth letter, a tenth digit or a row above
 // 32,768 also give null (the general way handles them, raising the overflow
-// for the row).
+// for the row). With `kEnds`, the text is known to go on past the name to a
+// character that is neither a letter, a digit, nor "$", and `last` is not
+// looked at.
+template <bool kEnds = false>
 inline const char16_t* ReadUsualCell(const char16_t* p, const char16_t* last, CellIndices& out) {
-  if (p != last && *p == u'$') ++p;
+  const auto more = [last](const char16_t* q) { return kEnds || q != last; };
+  if (more(p) && *p == u'$') ++p;
   const char16_t* const letters = p;
   int32_t sum = 0;
-  while (p != last && IsAsciiLetter(*p)) {
+  while (more(p) && IsAsciiLetter(*p)) {
     if (p - letters == 3) return nullptr;
     sum = sum * 26 + ((*p++ | 0x20) - u'a' + 1);
   }
   if (p == letters) return nullptr;
-  if (p != last && *p == u'$') ++p;
+  if (more(p) && *p == u'$') ++p;
   const char16_t* const digits = p;
   int32_t row = 0;
-  while (p != last && IsAsciiDigit(*p)) {
+  while (more(p) && IsAsciiDigit(*p)) {
     if (p - digits == 9) return nullptr;
     row = row * 10 + (*p++ - u'0');
   }
