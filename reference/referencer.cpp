@@ -10,24 +10,6 @@ namespace {
 // A "(", "!" or ":" found at position 32,767 or later (from 1) is error 6.
 constexpr size_t kLastPosition = INT16_MAX - 1;
 
-// Writes one token's fields, little-endian, each the low 16 bits of its value.
-class TokenWriter {
- public:
-  TokenWriter(uint8_t* out, uint8_t code) noexcept : out_(out) { out_[n_++] = code; }
-  void Put16(int64_t value) noexcept {
-    const uint16_t v = Low16(value);
-    out_[n_++] = static_cast<uint8_t>(v & 0xFF);
-    out_[n_++] = static_cast<uint8_t>(v >> 8);
-  }
-  // Relative row and column: bits 15 and 14 are always set.
-  void PutColumn(int16_t column) noexcept { Put16(static_cast<uint16_t>(column) | 0xC000); }
-  size_t size() const noexcept { return n_; }
-
- private:
-  uint8_t* out_;
-  size_t n_ = 0;
-};
-
 }  // namespace
 
 PtgBytes Referencer::Serialize(std::u16string_view reference) {
@@ -81,51 +63,9 @@ size_t Referencer::Serialize(std::u16string_view reference, uint16_t bits, uint8
   return first_sheet.empty() ? SerializeRef(c, out) : SerializeRef3d(xti, c, out);
 }
 
-size_t Referencer::Serialize(const ReadReference& r, uint8_t* out) {
-  int32_t xti = 0;
-  if (r.three_d) xti = XtiIndex(r.first_sheet, r.last_sheet);
-  // An empty first sheet (":Sheet2!A1") is asked for, but not written.
-  if (r.first_sheet.empty()) return r.area ? SerializeArea(r.first, r.second, out) : SerializeRef(r.first, out);
-  return r.area ? SerializeArea3d(xti, r.first, r.second, out) : SerializeRef3d(xti, r.first, out);
-}
-
 int32_t Referencer::XtiIndex(std::u16string_view first_sheet, std::u16string_view last_sheet) {
   if (extern_sheet_ == nullptr) Raise(ErrorNumber::ObjectNotSet);
   return extern_sheet_->XtiIndex(first_sheet, last_sheet);
-}
-
-size_t Referencer::SerializeRef(CellIndices c, uint8_t* out) noexcept {
-  TokenWriter w(out, kPtgRefV);
-  w.Put16(c.row);
-  w.PutColumn(c.column);
-  return w.size();
-}
-
-size_t Referencer::SerializeArea(CellIndices a, CellIndices b, uint8_t* out) noexcept {
-  TokenWriter w(out, kPtgArea);
-  w.Put16(a.row);
-  w.Put16(b.row);
-  w.PutColumn(a.column);
-  w.PutColumn(b.column);
-  return w.size();
-}
-
-size_t Referencer::SerializeRef3d(int32_t xti, CellIndices c, uint8_t* out) noexcept {
-  TokenWriter w(out, kPtgRef3dV);
-  w.Put16(xti);
-  w.Put16(c.row);
-  w.PutColumn(c.column);
-  return w.size();
-}
-
-size_t Referencer::SerializeArea3d(int32_t xti, CellIndices a, CellIndices b, uint8_t* out) noexcept {
-  TokenWriter w(out, kPtgArea3d);
-  w.Put16(xti);
-  w.Put16(a.row);
-  w.Put16(b.row);
-  w.PutColumn(a.column);
-  w.PutColumn(b.column);
-  return w.size();
 }
 
 }  // namespace brindle

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "brindle/host.hpp"
+#include "core/int16.hpp"
 #include "reference/cell_name.hpp"
 
 namespace brindle {
@@ -47,14 +48,55 @@ class Referencer {
   size_t Serialize(std::u16string_view reference, uint16_t bits, uint8_t* out);
   // A reference already read: the same bytes and the same XtiIndex call as
   // its text would give.
-  size_t Serialize(const ReadReference& reference, uint8_t* out);
+  size_t Serialize(const ReadReference& r, uint8_t* out) {
+    int32_t xti = 0;
+    if (r.three_d) xti = XtiIndex(r.first_sheet, r.last_sheet);
+    // An empty first sheet (":Sheet2!A1") is asked for, but not written.
+    if (r.first_sheet.empty()) return r.area ? SerializeArea(r.first, r.second, out) : SerializeRef(r.first, out);
+    return r.area ? SerializeArea3d(xti, r.first, r.second, out) : SerializeRef3d(xti, r.first, out);
+  }
 
  private:
   // Each writes its token to `out` and returns its length: 5, 9, 7 or 11.
-  static size_t SerializeRef(CellIndices cell, uint8_t* out) noexcept;
-  static size_t SerializeArea(CellIndices first, CellIndices second, uint8_t* out) noexcept;
-  static size_t SerializeRef3d(int32_t xti, CellIndices cell, uint8_t* out) noexcept;
-  static size_t SerializeArea3d(int32_t xti, CellIndices first, CellIndices second, uint8_t* out) noexcept;
+  // Fields are little-endian; bits 15 and 14 of a column (relative row and
+  // column) are always set.
+  static size_t SerializeRef(CellIndices c, uint8_t* out) noexcept {
+    out[0] = kPtgRefV;
+    Put16(out + 1, static_cast<uint16_t>(c.row));
+    PutColumn(out + 3, c.column);
+    return 5;
+  }
+  static size_t SerializeArea(CellIndices a, CellIndices b, uint8_t* out) noexcept {
+    out[0] = kPtgArea;
+    Put16(out + 1, static_cast<uint16_t>(a.row));
+    Put16(out + 3, static_cast<uint16_t>(b.row));
+    PutColumn(out + 5, a.column);
+    PutColumn(out + 7, b.column);
+    return 9;
+  }
+  static size_t SerializeRef3d(int32_t xti, CellIndices c, uint8_t* out) noexcept {
+    out[0] = kPtgRef3dV;
+    Put16(out + 1, Low16(xti));
+    Put16(out + 3, static_cast<uint16_t>(c.row));
+    PutColumn(out + 5, c.column);
+    return 7;
+  }
+  static size_t SerializeArea3d(int32_t xti, CellIndices a, CellIndices b, uint8_t* out) noexcept {
+    out[0] = kPtgArea3d;
+    Put16(out + 1, Low16(xti));
+    Put16(out + 3, static_cast<uint16_t>(a.row));
+    Put16(out + 5, static_cast<uint16_t>(b.row));
+    PutColumn(out + 7, a.column);
+    PutColumn(out + 9, b.column);
+    return 11;
+  }
+  static void Put16(uint8_t* out, uint16_t v) noexcept {
+    out[0] = static_cast<uint8_t>(v & 0xFF);
+    out[1] = static_cast<uint8_t>(v >> 8);
+  }
+  static void PutColumn(uint8_t* out, int16_t column) noexcept {
+    Put16(out, static_cast<uint16_t>(static_cast<uint16_t>(column) | 0xC000));
+  }
 
   int32_t XtiIndex(std::u16string_view first_sheet, std::u16string_view last_sheet);
 
