@@ -91,12 +91,7 @@ class ExpressionWriter {
       return EncodeInt(v, out);
     }
     if ((token.bits & ~kNumericBits) == 0 && IsNumeric(t)) {
-      if (token.bits & kHasPoint) {
-        const uint64_t pattern = std::bit_cast<uint64_t>(NumericToDouble(t));
-        out[0] = kPtgNum;
-        for (int k = 0; k < 8; ++k) out[1 + k] = static_cast<uint8_t>(pattern >> (8 * k));
-        return 9;
-      }
+      if (token.bits & kHasPoint) return EncodeDouble(NumericToDouble(t), out);
       const auto v = static_cast<uint16_t>(NumericToInt16(t));
       out[0] = kPtgInt;
       out[1] = static_cast<uint8_t>(v & 0xFF);
@@ -115,12 +110,20 @@ class ExpressionWriter {
   // The same bytes for an operand whose text has been read.
   size_t EncodeRead(const ReadOperand& operand, uint8_t* out) {
     if (operand.kind == ReadOperand::kNumber) return EncodeInt(operand.number, out);
+    if (operand.kind == ReadOperand::kDecimal) return EncodeDouble(NumericToDouble(operand.decimal), out);
     Referencer referencer;
     referencer.ExternSheet(sheets_);
     const size_t n = referencer.Serialize(operand.reference, out);
     if (operand.kind == ReadOperand::kReference) return n;
     std::memcpy(out + n, kFunctions[operand.function].bytes, 4);
     return n + 4;
+  }
+
+  static size_t EncodeDouble(double v, uint8_t* out) noexcept {
+    const uint64_t pattern = std::bit_cast<uint64_t>(v);
+    out[0] = kPtgNum;
+    for (int k = 0; k < 8; ++k) out[1 + k] = static_cast<uint8_t>(pattern >> (8 * k));
+    return 9;
   }
 
   static size_t EncodeInt(uint32_t v, uint8_t* out) {

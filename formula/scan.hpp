@@ -12,13 +12,15 @@
 
 namespace brindle {
 
-// An operand read whole: a number of at most five digits, a reference, or a
-// call of SUM, AVERAGE or COUNT (function 0, 1 or 2) on a reference.
+// An operand read whole: a number of at most five digits, a decimal number
+// ("12.5", "3."), a reference, or a call of SUM, AVERAGE or COUNT (function
+// 0, 1 or 2) on a reference.
 struct ReadOperand {
-  enum Kind : uint8_t { kNumber, kReference, kCall };
+  enum Kind : uint8_t { kNumber, kDecimal, kReference, kCall };
   Kind kind;
   uint8_t function;
   uint32_t number;
+  std::u16string_view decimal;
   ReadReference reference;
 };
 
@@ -104,12 +106,17 @@ inline const char16_t* ReadOperandAt(const char16_t* p, ReadOperand& out) noexce
   const char16_t* q;
   if (IsAsciiDigit(*p)) {
     uint32_t v = 0;
-    for (q = p; IsAsciiDigit(*q); ++q) {
-      if (q - p == 5) return nullptr;
-      v = v * 10 + (*q - u'0');
+    for (q = p; IsAsciiDigit(*q); ++q) v = v * 10 + static_cast<uint32_t>(*q - u'0');
+    if (*q == u'.') {
+      for (++q; IsAsciiDigit(*q); ++q) {
+      }
+      out.kind = ReadOperand::kDecimal;
+      out.decimal = std::u16string_view(p, static_cast<size_t>(q - p));
+    } else {
+      if (q - p > 5) return nullptr;
+      out.kind = ReadOperand::kNumber;
+      out.number = v;
     }
-    out.kind = ReadOperand::kNumber;
-    out.number = v;
   } else if ((q = ReadReferenceAt(p, 0, out.reference)) != nullptr) {
     out.kind = ReadOperand::kReference;
   } else if ((q = ReadCallName(p, out.function)) != nullptr) {
