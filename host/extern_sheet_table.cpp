@@ -8,38 +8,55 @@
 
 namespace brindle {
 
-// Folded sheet names to sheet numbers (the first of two names that fold
-// alike wins), and spans as written to their answers: a workbook names the
-// same few spans again and again. A span's key is the length of the first
-// name, then both names.
-struct ExternSheetTable::Names {
-  KeyTable<uint16_t> map;
-  KeyTable<int32_t> answers;
-};
-
 namespace {
 
-// The key of a span in `answers`, built on the stack for short names.
-class SpanKey {
+// Pairs of sheet numbers to the index of their entry, by open addressing;
+// the capacity is a power of two and stays at least twice the count.
+class SpanIndex {
  public:
-  SpanKey(std::u16string_view first, std::u16string_view last) {
-    const size_t n = 2 + first.size() + last.size();
-    char16_t* p = n <= std::size(small_) ? small_ : (large_.resize(n), large_.data());
-    p[0] = static_cast<char16_t>(first.size() & 0xFFFF);
-    p[1] = static_cast<char16_t>(first.size() >> 16);
-    std::copy(first.begin(), first.end(), p + 2);
-    std::copy(last.begin(), last.end(), p + 2 + first.size());
-    view_ = std::u16string_view(p, n);
+  const int32_t* Find(uint16_t first, uint16_t last) const noexcept {
+    const Slot& s = SlotOf(Key(first, last));
+    return s.key != 0 ? &s.index : nullptr;
   }
-  std::u16string_view view() const noexcept { return view_; }
+  void Insert(uint16_t first, uint16_t last, int32_t index) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const uint64_t key = Key(first, last);
+    const_cast<Slot&>(SlotOf(key)) = {key, index};
+    ++count_;
+  }
 
  private:
-  char16_t small_[64];
-  std::u16string large_;
-  std::u16string_view view_;
+  struct Slot {
+    uint64_t key;  // the pair plus one; 0: free
+    int32_t index;
+  };
+  static uint64_t Key(uint16_t first, uint16_t last) noexcept { return ((uint64_t{first} << 16) | last) + 1; }
+  static size_t Home(uint64_t key) noexcept { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 40); }
+  const Slot& SlotOf(uint64_t key) const noexcept {
+    for (size_t i = Home(key) & mask_;; i = (i + 1) & mask_)
+      if (slots_[i].key == key || slots_[i].key == 0) return slots_[i];
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2, Slot{});
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (const Slot& s : old)
+      if (s.key != 0) const_cast<Slot&>(SlotOf(s.key)) = s;
+  }
+
+  std::vector<Slot> slots_ = std::vector<Slot>(16, Slot{});
+  size_t mask_ = 15;
+  size_t count_ = 0;
 };
 
 }  // namespace
+
+// Folded sheet names to sheet numbers (the first of two names that fold
+// alike wins), and pairs of sheet numbers as asked for to their entries.
+struct ExternSheetTable::Names {
+  KeyTable<uint16_t> map;
+  SpanIndex spans;
+};
 
 ExternSheetTable::ExternSheetTable(std::vector<std::u16string> sheetNames)
     : names_(std::move(sheetNames)), by_folded_name_(std::make_unique<Names>()) {
@@ -62,19 +79,19 @@ uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) const {
 
 int32_t ExternSheetTable::XtiIndex(std::u16string_view first, std::u16string_view last) {
   if (first.empty() && last.empty()) return 0;
-  const SpanKey span(first, last);
-  if (const int32_t* known = by_folded_name_->answers.Find(span.view(), false)) return *known;
+  const uint16_t a = SheetNumber(first);
+  const uint16_t b = last.data() == first.data() && last.size() == first.size() ? a : SheetNumber(last);
+  if (const int32_t* known = by_folded_name_->spans.Find(a, b)) return *known;
 
-  uint16_t a = SheetNumber(first), b = SheetNumber(last);
-  if (a > b) std::swap(a, b);
+  const uint16_t low = std::min(a, b), high = std::max(a, b);
   size_t index = 0;
-  while (index < entries_.size() && (entries_[index].first != a || entries_[index].last != b)) ++index;
+  while (index < entries_.size() && (entries_[index].first != low || entries_[index].last != high)) ++index;
   if (index == entries_.size()) {
     if (entries_.size() >= 0xFFFF)
       throw Error(static_cast<int32_t>(ErrorNumber::Overflow), "too many EXTERNSHEET entries");
-    entries_.push_back({0, a, b});
+    entries_.push_back({0, low, high});
   }
-  by_folded_name_->answers.Insert(PaddedKey(span.view(), false), static_cast<int32_t>(index));
+  by_folded_name_->spans.Insert(a, b, static_cast<int32_t>(index));
   return static_cast<int32_t>(index);
 }
 
