@@ -25,6 +25,26 @@ TEST(ExternSheetTable, HandsOutIndicesInOrderOfFirstRequest) {
   EXPECT_EQ(table.entries()[2].last, 2);
 }
 
+TEST(ExternSheetTable, ManySpansKeepTheirIndicesAsTheTableGrows) {
+  std::vector<std::u16string> names;
+  for (char16_t c = u'a'; c < u'a' + 20; ++c) names.push_back(std::u16string{u'S', c});
+  ExternSheetTable table(names);
+  // Each span is asked for twice, the second time reversed and in upper case.
+  std::vector<std::pair<size_t, size_t>> order;
+  for (size_t i = 0; i < 20; ++i)
+    for (size_t j = i; j < 20; ++j) order.emplace_back(i, j);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const auto [i, j] = order[k];
+    std::u16string upper = names[j];
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char16_t c) { return static_cast<char16_t>(c & ~0x20); });
+    ASSERT_EQ(table.XtiIndex(names[i], names[j]), static_cast<int32_t>(k));
+    ASSERT_EQ(table.XtiIndex(upper, names[i]), static_cast<int32_t>(k));
+  }
+  for (size_t k = 0; k < order.size(); ++k)
+    EXPECT_EQ(table.XtiIndex(names[order[k].first], names[order[k].second]), static_cast<int32_t>(k));
+  EXPECT_EQ(table.entries().size(), order.size());
+}
+
 TEST(ExternSheetTable, UnknownSheetIsErrorFiveNamingIt) {
   ExternSheetTable table({u"Sheet1"});
   try {
