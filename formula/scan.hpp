@@ -75,7 +75,7 @@ inline const char16_t* ReadCells(const char16_t* p, ReadReference& r) noexcept {
 
 // A reference of usual names at p, with or without a sheet qualifier,
 // followed by `close` when it is not 0; returns where it ends.
-inline const char16_t* ReadReferenceAt(const char16_t* p, char16_t close, ReadReference& r) noexcept {
+[[gnu::always_inline]] inline const char16_t* ReadReferenceAt(const char16_t* p, char16_t close, ReadReference& r) noexcept {
   r.three_d = false;
   r.first_sheet = {};
   const char16_t* q = ReadCells(p, r);
@@ -145,7 +145,7 @@ void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
   size_t buffer = 0;  // the operand buffer is kept[buffer, end)
   uint16_t bits = 0;  // of the operand buffer
   bool in_function = false;
-  ReadOperand read;
+  ReadOperand read{};
   const auto flush = [&] {
     if (end > buffer) rpn.Operand(Token{std::u16string_view(kept + buffer, end - buffer), 0, bits});
     buffer = end;
