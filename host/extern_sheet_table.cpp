@@ -1,6 +1,8 @@
 #include "brindle/host_objects.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "brindle/error.hpp"
 #include "brindle/text.hpp"
@@ -49,12 +51,53 @@ class SpanIndex {
   size_t count_ = 0;
 };
 
+// Sheet numbers of names of 4 to 8 code units as they were last written: a
+// direct-mapped cache in front of the folded lookup, since a workbook names
+// the same few sheets again and again. A name is held as its first four and
+// its last four code units, which together cover it.
+class SpellingCache {
+ public:
+  const uint16_t* Find(std::u16string_view name) const noexcept {
+    if (name.size() < 4 || name.size() > 8) return nullptr;
+    const Entry key = KeyOf(name);
+    const Entry& e = entries_[Home(key)];
+    return e.size == key.size && e.head == key.head && e.tail == key.tail ? &e.sheet : nullptr;
+  }
+  void Insert(std::u16string_view name, uint16_t sheet) noexcept {
+    if (name.size() < 4 || name.size() > 8) return;
+    Entry key = KeyOf(name);
+    key.sheet = sheet;
+    entries_[Home(key)] = key;
+  }
+
+ private:
+  struct Entry {
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    uint16_t size = 0;  // 0: empty
+    uint16_t sheet = 0;
+  };
+  static Entry KeyOf(std::u16string_view name) noexcept {
+    Entry e;
+    std::memcpy(&e.head, name.data(), 8);
+    std::memcpy(&e.tail, name.data() + name.size() - 4, 8);
+    e.size = static_cast<uint16_t>(name.size());
+    return e;
+  }
+  static size_t Home(const Entry& e) noexcept {
+    return static_cast<size_t>(((e.head ^ (e.tail >> 3) ^ e.size) * 0x9E3779B97F4A7C15ull) >> 60);
+  }
+
+  std::array<Entry, 16> entries_{};
+};
+
 }  // namespace
 
 // Folded sheet names to sheet numbers (the first of two names that fold
 // alike wins), and pairs of sheet numbers as asked for to their entries.
 struct ExternSheetTable::Names {
   KeyTable<uint16_t> map;
+  SpellingCache recent;
   SpanIndex spans;
 };
 
@@ -69,11 +112,13 @@ ExternSheetTable::ExternSheetTable(ExternSheetTable&&) noexcept = default;
 ExternSheetTable& ExternSheetTable::operator=(ExternSheetTable&&) noexcept = default;
 ExternSheetTable::~ExternSheetTable() = default;
 
-uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) const {
+uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) {
+  if (const uint16_t* recent = by_folded_name_->recent.Find(name)) return *recent;
   const uint16_t* found = by_folded_name_->map.Find(name, true);
   if (found == nullptr)
     throw Error(static_cast<int32_t>(ErrorNumber::InvalidArgument),
                 u"The workbook has no sheet named \"" + std::u16string(name) + u"\"");
+  by_folded_name_->recent.Insert(name, *found);
   return *found;
 }
 

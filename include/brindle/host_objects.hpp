@@ -39,7 +39,7 @@ class ExternSheetTable : public ExternSheetObject {
   const std::vector<std::u16string>& sheet_names() const noexcept { return names_; }
 
  private:
-  uint16_t SheetNumber(std::u16string_view name) const;
+  uint16_t SheetNumber(std::u16string_view name);
 
   struct Names;
   std::vector<std::u16string> names_;

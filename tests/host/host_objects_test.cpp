@@ -27,7 +27,9 @@ TEST(ExternSheetTable, HandsOutIndicesInOrderOfFirstRequest) {
 
 TEST(ExternSheetTable, ManySpansKeepTheirIndicesAsTheTableGrows) {
   std::vector<std::u16string> names;
-  for (char16_t c = u'a'; c < u'a' + 20; ++c) names.push_back(std::u16string{u'S', c});
+  // Names of 2 to 9 code units, so that some differ only in their middle.
+  for (size_t i = 0; i < 20; ++i)
+    names.push_back(std::u16string{u'S'} + std::u16string(i % 8, u'h') + static_cast<char16_t>(u'a' + i));
   ExternSheetTable table(names);
   // Each span is asked for twice, the second time reversed and in upper case.
   std::vector<std::pair<size_t, size_t>> order;
