@@ -62,6 +62,12 @@ class ExpressionWriter {
     area_[position_] = OperatorCode(op);
     Commit(1);
   }
+  // Both codes are written, and n of them kept.
+  void Operators(char16_t first, char16_t second, size_t n) {
+    area_[position_] = OperatorCode(first);
+    area_[position_ + 1] = OperatorCode(second);
+    Commit(n);
+  }
   void Paren() {
     area_[position_] = kPtgParen;
     Commit(1);

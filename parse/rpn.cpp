@@ -22,6 +22,10 @@ struct Collector {
 
   void Item(const Token& t) { Add(t); }
   void Operator(char16_t op) { Add(Token{OperatorText(op), op, BitsOf(op)}); }
+  void Operators(char16_t first, char16_t second, size_t n) {
+    if (n > 0) Operator(first);
+    if (n > 1) Operator(second);
+  }
   void Paren() { ++parens[count - 1]; }
   void Add(const Token& t) {
     if (parens != nullptr) parens[count] = 0;

@@ -19,6 +19,8 @@ std::u16string_view OperatorText(char16_t op) noexcept;
 // Output receives, in output order:
 //   Item(const Token&)  an operand or a function call
 //   Operator(char16_t)  an operator
+//   Operators(char16_t first, char16_t second, size_t n)
+//                       the first n (0 to 2) of two operators
 //   Paren()             a display parenthesis after what was output last
 // Display parentheses (when asked for) follow each parenthesised group of
 // the text (a "(" with its matching ")") that holds an item, and a right
@@ -29,8 +31,10 @@ class RpnStream {
  public:
   RpnStream(Output& out, bool display_parens, uint32_t* groups) noexcept
       : out_(out), parens_(display_parens), groups_(groups) {
-    operator_texts_[0] = 0;
-    levels_[0] = 0;
+    for (int i = 0; i < kBelow; ++i) {
+      operator_texts_[i] = 0;
+      levels_[i] = 0;
+    }
   }
 
   void Feed(const Token& t) {
@@ -74,27 +78,49 @@ class RpnStream {
 
  private:
   static constexpr int kStackSize = 501;
+  // Entries of rank 0 below the stack, so that the two top entries can be
+  // looked at whatever the depth.
+  static constexpr int kBelow = 2;
 
   void Push(char16_t op) {
     if (depth_ >= kStackSize) Raise(ErrorNumber::SubscriptOutOfRange);  // a 502nd entry
     ++depth_;
-    operator_texts_[depth_] = op;
-    levels_[depth_] = current_level_;
+    operator_texts_[kBelow - 1 + depth_] = op;
+    levels_[kBelow - 1 + depth_] = current_level_;
   }
   bool Pop() noexcept {
     if (depth_ == 0) return false;
-    popped_operator_ = operator_texts_[depth_];
-    popped_level_ = levels_[depth_];
+    popped_operator_ = operator_texts_[kBelow - 1 + depth_];
     --depth_;
     return true;
   }
+  // Whether the entry `down` places below the top waits at the current level
+  // with a rank of at least `least`.
+  bool Waits(int down, uint8_t least) const noexcept {
+    const int i = kBelow - 1 + depth_ - down;
+    return (levels_[i] == current_level_) & (RankOf(operator_texts_[i]) >= least);
+  }
   // Pops and outputs the operators on top that wait at the current level
-  // with a rank of at least `least`. The entry below the stack has rank 0.
+  // with a rank of at least `least`. The ranks at one level never fall
+  // towards the top ("+" below "*" below a run of "^"), so unless a "^" is
+  // popped at most two go, and they go without a loop.
   void PopFromLevel(uint8_t least) {
-    while ((levels_[depth_] == current_level_) & (RankOf(operator_texts_[depth_]) >= least)) {
-      Pop();
-      Emit(popped_operator_);
+    const bool first = Waits(0, least);
+    const int top = kBelow - 1 + depth_;
+    if (first & (RankOf(operator_texts_[top]) == 3)) {
+      while (Waits(0, least)) {
+        Pop();
+        Emit(popped_operator_);
+      }
+      return;
     }
+    const bool second = first & Waits(1, least);
+    const size_t n = size_t{first} + size_t{second};
+    out_.Operators(operator_texts_[top], operator_texts_[top - 1], n);
+    produced_ += n;
+    last_is_power_ &= n == 0;
+    last_has_paren_ &= n == 0;
+    depth_ = static_cast<int16_t>(depth_ - static_cast<int16_t>(n));
   }
   // 1 for "+" and "-", 2 for "*" and "/", 3 for "^".
   static uint8_t RankOf(char16_t op) noexcept {
@@ -123,11 +149,10 @@ class RpnStream {
   Output& out_;
   char16_t popped_operator_ = 0;
   int16_t current_level_ = 0;
-  int16_t popped_level_ = 0;
-  // Entries 1 to depth_; entry 0 lies below the stack. Left uninitialised
-  // until pushed.
-  char16_t operator_texts_[kStackSize + 1];
-  int16_t levels_[kStackSize + 1];
+  // The stack's entries follow the kBelow entries; left uninitialised until
+  // pushed.
+  char16_t operator_texts_[kBelow + kStackSize];
+  int16_t levels_[kBelow + kStackSize];
   int16_t depth_ = 0;
 
   const bool parens_;
