@@ -102,18 +102,16 @@ class RpnStream {
   }
   // Pops and outputs the operators on top that wait at the current level
   // with a rank of at least `least`. The ranks at one level never fall
-  // towards the top ("+" below "*" below a run of "^"), so unless a "^" is
-  // popped at most two go, and they go without a loop.
+  // towards the top ("+" below "*" below a run of "^"): the "^" go one at a
+  // time, as each may need a display parenthesis, and then at most two are
+  // left to go, which go without a loop.
   void PopFromLevel(uint8_t least) {
-    const bool first = Waits(0, least);
-    const int top = kBelow - 1 + depth_;
-    if (first & (RankOf(operator_texts_[top]) == 3)) {
-      while (Waits(0, least)) {
-        Pop();
-        Emit(popped_operator_);
-      }
-      return;
+    while (Waits(0, least) & (RankOf(operator_texts_[kBelow - 1 + depth_]) == 3)) {
+      Pop();
+      Emit(popped_operator_);
     }
+    const int top = kBelow - 1 + depth_;
+    const bool first = Waits(0, least);
     const bool second = first & Waits(1, least);
     const size_t n = size_t{first} + size_t{second};
     out_.Operators(operator_texts_[top], operator_texts_[top - 1], n);
