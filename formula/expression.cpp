@@ -178,17 +178,14 @@ size_t WriteExpressionInSteps(std::u16string_view text, ExternSheetObject* sheet
   return writer.Finish();
 }
 
-size_t WriteExpressionStreaming(std::u16string_view text, ExternSheetObject* sheets, bool display_parens,
+size_t WriteExpressionStreaming(const std::u16string& text, ExternSheetObject* sheets, bool display_parens,
                                 uint8_t* area) {
   if (text.size() > kStreamingLimit) Raise(ErrorNumber::SubscriptOutOfRange);
-  char16_t source[kStreamingLimit + 1];
-  if (!text.empty()) std::memcpy(source, text.data(), text.size() * sizeof(char16_t));
-  source[text.size()] = kScanEnd;
   char16_t kept[kStreamingLimit];
   uint32_t groups[kStreamingLimit];
   ExpressionWriter writer(area, sheets);
   RpnStream<ExpressionWriter> stream(writer, display_parens, groups);
-  ScanInto(std::u16string_view(source, text.size()), kept, stream);
+  ScanInto(text, kept, stream);
   stream.Finish();
   return writer.Finish();
 }

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "brindle/host.hpp"
@@ -28,7 +29,7 @@ size_t WriteExpressionInSteps(std::u16string_view text, ExternSheetObject* sheet
 // its conversion cannot fail, and streaming gives the same bytes, the same
 // host calls and the same first error as the steps.
 inline constexpr size_t kStreamingLimit = 501;
-size_t WriteExpressionStreaming(std::u16string_view text, ExternSheetObject* sheets, bool display_parens,
+size_t WriteExpressionStreaming(const std::u16string& text, ExternSheetObject* sheets, bool display_parens,
                                 uint8_t* area);
 
 inline constexpr uint8_t kPtgInt = 0x1E;

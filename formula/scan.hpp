@@ -29,10 +29,10 @@ namespace detail {
 // Where a token read up to q ends: the next character that is neither "="
 // nor a space must be an operator, a parenthesis or the end of the text, or
 // the token goes on (null).
-inline const char16_t* TokenEnd(const char16_t* q) noexcept {
+inline const char16_t* TokenEnd(const char16_t* q, const char16_t* last) noexcept {
   for (;; ++q) {
     const auto cls = static_cast<uint8_t>(EntryOf(*q) & 0xFF);
-    if (cls != kDropped) return cls == kOrdinary ? nullptr : q;
+    if (cls != kDropped) return cls == kOrdinary && q != last ? nullptr : q;
   }
 }
 
@@ -43,6 +43,7 @@ inline constexpr auto kQualifierStops = [] {
   std::array<bool, 128> t{};
   for (size_t c = 0; c < 128; ++c) t[c] = (kCharEntries[c] & 0xFF) != kOrdinary;
   t['$'] = t[':'] = t['!'] = true;
+  t[0] = true;  // the end of the text, or a NUL in it
   return t;
 }();
 
@@ -131,13 +132,11 @@ inline const char16_t* ReadOperandAt(const char16_t* p, ReadOperand& out) noexce
 
 }  // namespace detail
 
-// The character ScanInto needs after its text: it ends every operand read.
-inline constexpr char16_t kScanEnd = u'+';
-
 // TokenizeInto's tokens, with `read` set on an operand read whole (its text
 // then points into `text`), given to `rpn` as they are split off: operands
 // to Operand(const Token&), operators to Operator(char16_t), parentheses to
-// Open() and Close(). text.data()[text.size()] must be kScanEnd.
+// Open() and Close(). text.data()[text.size()] must be 0, as after the text
+// of a std::u16string: the readers stop at it.
 template <typename Rpn>
 void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
   using namespace detail;
@@ -168,7 +167,7 @@ void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
         // ends where it looks to end.
         const char16_t* const start = p - 1;
         const char16_t* const q = ReadOperandAt(start, read);
-        const char16_t* const after = q == nullptr ? nullptr : TokenEnd(q);
+        const char16_t* const after = q == nullptr ? nullptr : TokenEnd(q, last);
         if (after != nullptr) {
           rpn.Operand(Token{std::u16string_view(start, static_cast<size_t>(q - start)), 0, 0, &read});
           p = after;
@@ -178,7 +177,7 @@ void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
       // The run of ordinary characters.
       kept[end++] = c;
       bits |= static_cast<uint16_t>(entry >> 8);
-      while (((entry = EntryOf(*p)) & 0xFF) == kOrdinary) {
+      while (p != last && ((entry = EntryOf(*p)) & 0xFF) == kOrdinary) {
         kept[end++] = *p++;
         bits |= static_cast<uint16_t>(entry >> 8);
       }

@@ -18,7 +18,7 @@ struct Outcome {
 };
 
 template <typename Write>
-Outcome OutcomeOf(Write write, std::u16string_view text, bool parens) {
+Outcome OutcomeOf(Write write, const std::u16string& text, bool parens) {
   test::RecordingExternSheet sheets;
   sheets.answers[{u"S1", u"S1"}] = 3;
   Outcome out;
@@ -50,11 +50,12 @@ TEST(Streaming, MatchesTheStepsOnRandomFormulas) {
 // that just miss them, so that operands read whole meet every way a token
 // can go on past them.
 TEST(Streaming, MatchesTheStepsOnFormulasOfUsualPieces) {
-  const std::vector<std::u16string> pieces = {
+  std::vector<std::u16string> pieces = {
       u"A1", u"$B$12", u"ab3", u"ZZZ32768", u"ABCD1", u"A32769", u"A0", u"A123456789", u"A1234567890", u"C$7",
       u"$", u"1", u"12345", u"32767", u"32768", u"123456", u"0", u"1.5", u"1E3", u".", u"e", u"0.25", u"S1!", u"S1:S1!", u"x$S1!",
       u":S1!", u"!", u"S1:!", u"\u00FC!", u"SUM(", u"sum(", u"Average(", u"COUNT(", u"E(", u"\u017Fum(", u"COUNTX(",
       u":", u":", u")", u")", u"(", u"+", u"-", u"*", u"/", u"^", u" ", u"=", u"\\", u"\u00FC", u"x"};
+  pieces.push_back(std::u16string(1, u'\0'));  // ordinary, like any other character
   const std::vector<std::u16string> cells = {u"A1", u"$B$12", u"ab3", u"ZZZ32768", u"C$7", u"IV65"};
   const std::vector<std::u16string> sheets = {u"", u"", u"S1!", u"S1:S1!", u"Data!"};
   std::mt19937 rng(7);
