@@ -90,11 +90,19 @@ inline const char16_t* ReadCells(const char16_t* p, ReadReference& r) noexcept {
 
 // "SUM(", "AVERAGE(" or "COUNT(" in ASCII of either case at p: the function
 // and where its argument starts, or null.
-inline const char16_t* ReadCallName(const char16_t* p, uint8_t& function) noexcept {
+[[gnu::always_inline]] inline const char16_t* ReadCallName(const char16_t* p, uint8_t& function) noexcept {
   static constexpr std::u16string_view kNames[] = {u"sum(", u"average(", u"count("};
-  const char16_t first = *p | 0x20;
-  function = first == u's' ? 0 : first == u'a' ? 1 : first == u'c' ? 2 : 3;
-  if (function == 3) return nullptr;
+  // The function a first letter can start, or 3.
+  static constexpr auto kByFirst = [] {
+    std::array<uint8_t, 128> t{};
+    for (auto& f : t) f = 3;
+    t['S'] = t['s'] = 0;
+    t['A'] = t['a'] = 1;
+    t['C'] = t['c'] = 2;
+    return t;
+  }();
+  function = kByFirst[p[0] & 0x7F];
+  if (function == 3 || p[0] >= 128) return nullptr;
   const std::u16string_view name = kNames[function];
   size_t k = 1;
   while (k + 1 < name.size() && (p[k] | 0x20) == name[k]) ++k;
@@ -118,12 +126,14 @@ inline const char16_t* ReadOperandAt(const char16_t* p, ReadOperand& out) noexce
       out.kind = ReadOperand::kNumber;
       out.number = v;
     }
-  } else if ((q = ReadReferenceAt(p, 0, out.reference)) != nullptr) {
-    out.kind = ReadOperand::kReference;
-  } else if ((q = ReadCallName(p, out.function)) != nullptr) {
+  } else if (IsAsciiLetter(p[1]) && (q = ReadCallName(p, out.function)) != nullptr) {
+    // No reference starts with a call's name and its "(" (p[0] is a
+    // character, so p[1] is there).
     q = ReadReferenceAt(q, u')', out.reference);
     if (q == nullptr) return nullptr;
     out.kind = ReadOperand::kCall;
+  } else if ((q = ReadReferenceAt(p, 0, out.reference)) != nullptr) {
+    out.kind = ReadOperand::kReference;
   } else {
     return nullptr;
   }
