@@ -70,11 +70,8 @@ bool IsNumeric(std::u16string_view t) noexcept {
 
 namespace {
 
-// Plain decimals of at most 15 digits without an exponent are exact as an
-// integer over a power of ten, and one IEEE division rounds correctly.
+// Plain decimals without an exponent, when ExactDecimal can take them.
 bool FastDecimal(std::u16string_view t, double& out) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   size_t i = 0;
   bool negative = false;
   if (i < t.size() && (t[i] == u'+' || t[i] == u'-')) negative = t[i++] == u'-';
@@ -93,8 +90,8 @@ bool FastDecimal(std::u16string_view t, double& out) {
       return false;  // an exponent: take the general path
     }
   }
-  if (fraction > 22) return false;
-  const double v = fraction > 0 ? static_cast<double>(m) / kPow10[fraction] : static_cast<double>(m);
+  double v;
+  if (!ExactDecimal(m, digits, fraction > 0 ? fraction : 0, v)) return false;
   out = negative ? -v : v;
   return true;
 }

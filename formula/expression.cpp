@@ -116,7 +116,8 @@ class ExpressionWriter {
   // The same bytes for an operand whose text has been read.
   size_t EncodeRead(const ReadOperand& operand, uint8_t* out) {
     if (operand.kind == ReadOperand::kNumber) return EncodeInt(operand.number, out);
-    if (operand.kind == ReadOperand::kDecimal) return EncodeDouble(NumericToDouble(operand.decimal), out);
+    if (operand.kind == ReadOperand::kDecimal)
+      return EncodeDouble(operand.exact ? operand.value : NumericToDouble(operand.decimal), out);
     Referencer referencer;
     referencer.ExternSheet(sheets_);
     const size_t n = referencer.Serialize(operand.reference, out);

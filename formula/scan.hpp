@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/numeric.hpp"
 #include "parse/tokenize.hpp"
 #include "reference/referencer.hpp"
 
@@ -21,6 +22,8 @@ struct ReadOperand {
   uint8_t function;
   uint32_t number;
   std::u16string_view decimal;
+  bool exact;    // a decimal's value is known:
+  double value;  // its text as NumericToDouble reads it
   ReadReference reference;
 };
 
@@ -114,17 +117,21 @@ inline const char16_t* ReadCells(const char16_t* p, ReadReference& r) noexcept {
 inline const char16_t* ReadOperandAt(const char16_t* p, ReadOperand& out) noexcept {
   const char16_t* q;
   if (IsAsciiDigit(*p)) {
-    uint32_t v = 0;
-    for (q = p; IsAsciiDigit(*q); ++q) v = v * 10 + static_cast<uint32_t>(*q - u'0');
+    uint64_t v = 0;
+    for (q = p; IsAsciiDigit(*q); ++q) v = v * 10 + static_cast<uint64_t>(*q - u'0');
     if (*q == u'.') {
-      for (++q; IsAsciiDigit(*q); ++q) {
-      }
+      const char16_t* const point = q;
+      for (++q; IsAsciiDigit(*q); ++q) v = v * 10 + static_cast<uint64_t>(*q - u'0');
       out.kind = ReadOperand::kDecimal;
       out.decimal = std::u16string_view(p, static_cast<size_t>(q - p));
+      // Leading zeros are counted as significant here, which only sends a
+      // few more texts the general way.
+      const auto digits = static_cast<int>(q - p - 1);
+      out.exact = ExactDecimal(v, digits, static_cast<int>(q - point - 1), out.value);
     } else {
       if (q - p > 5) return nullptr;
       out.kind = ReadOperand::kNumber;
-      out.number = v;
+      out.number = static_cast<uint32_t>(v);
     }
   } else if (IsAsciiLetter(p[1]) && (q = ReadCallName(p, out.function)) != nullptr) {
     // No reference starts with a call's name and its "(" (p[0] is a
