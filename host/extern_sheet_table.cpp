@@ -114,6 +114,10 @@ ExternSheetTable::~ExternSheetTable() = default;
 
 uint16_t ExternSheetTable::SheetNumber(std::u16string_view name) {
   if (const uint16_t* recent = by_folded_name_->recent.Find(name)) return *recent;
+  return FindSheetNumber(name);
+}
+
+[[gnu::noinline]] uint16_t ExternSheetTable::FindSheetNumber(std::u16string_view name) {
   const uint16_t* found = by_folded_name_->map.Find(name, true);
   if (found == nullptr)
     throw Error(static_cast<int32_t>(ErrorNumber::InvalidArgument),
@@ -127,7 +131,10 @@ int32_t ExternSheetTable::XtiIndex(std::u16string_view first, std::u16string_vie
   const uint16_t a = SheetNumber(first);
   const uint16_t b = last.data() == first.data() && last.size() == first.size() ? a : SheetNumber(last);
   if (const int32_t* known = by_folded_name_->spans.Find(a, b)) return *known;
+  return AddSpan(a, b);
+}
 
+[[gnu::noinline]] int32_t ExternSheetTable::AddSpan(uint16_t a, uint16_t b) {
   const uint16_t low = std::min(a, b), high = std::max(a, b);
   size_t index = 0;
   while (index < entries_.size() && (entries_[index].first != low || entries_[index].last != high)) ++index;

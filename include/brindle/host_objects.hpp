@@ -40,6 +40,9 @@ class ExternSheetTable : public ExternSheetObject {
 
  private:
   uint16_t SheetNumber(std::u16string_view name);
+  // The ways taken the first time, kept out of line.
+  uint16_t FindSheetNumber(std::u16string_view name);
+  int32_t AddSpan(uint16_t first, uint16_t last);
 
   struct Names;
   std::vector<std::u16string> names_;
