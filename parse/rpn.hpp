@@ -33,6 +33,7 @@ class RpnStream {
       : out_(out), parens_(display_parens), groups_(groups) {
     for (int i = 0; i < kBelow; ++i) {
       operator_texts_[i] = 0;
+      ranks_[i] = 0;
       levels_[i] = 0;
     }
   }
@@ -86,6 +87,7 @@ class RpnStream {
     if (depth_ >= kStackSize) Raise(ErrorNumber::SubscriptOutOfRange);  // a 502nd entry
     ++depth_;
     operator_texts_[kBelow - 1 + depth_] = op;
+    ranks_[kBelow - 1 + depth_] = RankOf(op);
     levels_[kBelow - 1 + depth_] = current_level_;
   }
   bool Pop() noexcept {
@@ -94,11 +96,10 @@ class RpnStream {
     --depth_;
     return true;
   }
-  // Whether the entry `down` places below the top waits at the current level
-  // with a rank of at least `least`.
-  bool Waits(int down, uint8_t least) const noexcept {
-    const int i = kBelow - 1 + depth_ - down;
-    return (levels_[i] == current_level_) & (RankOf(operator_texts_[i]) >= least);
+  // Whether entry i waits at the current level with a rank of at least
+  // `least`.
+  bool Waits(int i, uint8_t least) const noexcept {
+    return (levels_[i] == current_level_) & (ranks_[i] >= least);
   }
   // Pops and outputs the operators on top that wait at the current level
   // with a rank of at least `least`. The ranks at one level never fall
@@ -106,13 +107,17 @@ class RpnStream {
   // time, as each may need a display parenthesis, and then at most two are
   // left to go, which go without a loop.
   void PopFromLevel(uint8_t least) {
-    while (Waits(0, least) & (RankOf(operator_texts_[kBelow - 1 + depth_]) == 3)) {
-      Pop();
-      Emit(popped_operator_);
+    int top = kBelow - 1 + depth_;
+    bool first = Waits(top, least);
+    if (first & (ranks_[top] == 3)) {
+      do {
+        Pop();
+        Emit(popped_operator_);
+        --top;
+      } while (Waits(top, least) & (ranks_[top] == 3));
+      first = Waits(top, least);
     }
-    const int top = kBelow - 1 + depth_;
-    const bool first = Waits(0, least);
-    const bool second = first & Waits(1, least);
+    const bool second = first & Waits(top - 1, least);
     const size_t n = size_t{first} + size_t{second};
     out_.Operators(operator_texts_[top], operator_texts_[top - 1], n);
     produced_ += n;
@@ -150,6 +155,7 @@ class RpnStream {
   // The stack's entries follow the kBelow entries; left uninitialised until
   // pushed.
   char16_t operator_texts_[kBelow + kStackSize];
+  uint8_t ranks_[kBelow + kStackSize];
   int16_t levels_[kBelow + kStackSize];
   int16_t depth_ = 0;
 
