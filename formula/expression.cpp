@@ -58,6 +58,18 @@ class ExpressionWriter {
   ExpressionWriter(uint8_t* area, ExternSheetObject* sheets) noexcept : area_(area), sheets_(sheets) {}
 
   void Item(const Token& t) { Commit(Encode(t, area_ + position_)); }
+  // Operands already read.
+  void Item(ReadNumber n) { Commit(EncodeInt(n.value, area_ + position_)); }
+  void Item(const ReadDecimal& d) {
+    Commit(EncodeDouble(d.exact ? d.value : NumericToDouble(d.text), area_ + position_));
+  }
+  void Item(const ReadReference& r) { Commit(Reference(r, area_ + position_)); }
+  void Item(const ReadCall& call) {
+    uint8_t* const out = area_ + position_;
+    const size_t n = Reference(call.argument, out);
+    std::memcpy(out + n, kFunctions[call.function].bytes, 4);
+    Commit(n + 4);
+  }
   void Operator(char16_t op) {
     area_[position_] = OperatorCode(op);
     Commit(1);
@@ -88,7 +100,6 @@ class ExpressionWriter {
   // The bytes of a number, a function call or a reference; none for any
   // other single character.
   size_t Encode(const Token& token, uint8_t* out) {
-    if (token.read != nullptr) return EncodeRead(*token.read, out);
     const std::u16string_view t = token.text;
     if (token.bits == kHasDigit && t.size() <= 5) {
       // Digits only: a number without "." that fits the fast conversion.
@@ -113,17 +124,10 @@ class ExpressionWriter {
     return t.size() > 1 ? Reference(token, out) : 0;
   }
 
-  // The same bytes for an operand whose text has been read.
-  size_t EncodeRead(const ReadOperand& operand, uint8_t* out) {
-    if (operand.kind == ReadOperand::kNumber) return EncodeInt(operand.number, out);
-    if (operand.kind == ReadOperand::kDecimal)
-      return EncodeDouble(operand.exact ? operand.value : NumericToDouble(operand.decimal), out);
+  size_t Reference(const ReadReference& r, uint8_t* out) {
     Referencer referencer;
     referencer.ExternSheet(sheets_);
-    const size_t n = referencer.Serialize(operand.reference, out);
-    if (operand.kind == ReadOperand::kReference) return n;
-    std::memcpy(out + n, kFunctions[operand.function].bytes, 4);
-    return n + 4;
+    return referencer.Serialize(r, out);
   }
 
   static size_t EncodeDouble(double v, uint8_t* out) noexcept {

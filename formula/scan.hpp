@@ -13,18 +13,21 @@
 
 namespace brindle {
 
-// An operand read whole: a number of at most five digits, a decimal number
-// ("12.5", "3."), a reference, or a call of SUM, AVERAGE or COUNT (function
-// 0, 1 or 2) on a reference.
-struct ReadOperand {
-  enum Kind : uint8_t { kNumber, kDecimal, kReference, kCall };
-  Kind kind;
+// Operands read whole, each its own type so that the writer takes each
+// without asking which it is: a number of at most five digits, a decimal
+// number ("12.5", "3."), a reference (ReadReference), and a call of SUM,
+// AVERAGE or COUNT (function 0, 1 or 2) on a reference.
+struct ReadNumber {
+  uint32_t value;
+};
+struct ReadDecimal {
+  std::u16string_view text;
+  bool exact;    // the value is known:
+  double value;  // the text as NumericToDouble reads it
+};
+struct ReadCall {
+  const ReadReference& argument;
   uint8_t function;
-  uint32_t number;
-  std::u16string_view decimal;
-  bool exact;    // a decimal's value is known:
-  double value;  // its text as NumericToDouble reads it
-  ReadReference reference;
 };
 
 namespace detail {
@@ -112,47 +115,51 @@ inline const char16_t* ReadCells(const char16_t* p, ReadReference& r) noexcept {
   return k + 1 == name.size() && p[k] == u'(' ? p + k + 1 : nullptr;
 }
 
-// An operand of a usual shape starting at p, ended as a token ends; returns
-// where its token ends, or null for any other operand.
-inline const char16_t* ReadOperandAt(const char16_t* p, ReadOperand& out) noexcept {
+// An operand of a usual shape starting at p, ended as a token ends: given
+// to rpn.Operand as what it is read as; returns where its token ends, or
+// null (and gives nothing) for any other operand.
+template <typename Rpn>
+const char16_t* ReadOperandAt(const char16_t* p, const char16_t* last, Rpn& rpn, ReadReference& r) {
   const char16_t* q;
+  const char16_t* after;
   if (IsAsciiDigit(*p)) {
     uint64_t v = 0;
     for (q = p; IsAsciiDigit(*q); ++q) v = v * 10 + static_cast<uint64_t>(*q - u'0');
     if (*q == u'.') {
       const char16_t* const point = q;
       for (++q; IsAsciiDigit(*q); ++q) v = v * 10 + static_cast<uint64_t>(*q - u'0');
-      out.kind = ReadOperand::kDecimal;
-      out.decimal = std::u16string_view(p, static_cast<size_t>(q - p));
+      if ((after = TokenEnd(q, last)) == nullptr) return nullptr;
       // Leading zeros are counted as significant here, which only sends a
       // few more texts the general way.
-      const auto digits = static_cast<int>(q - p - 1);
-      out.exact = ExactDecimal(v, digits, static_cast<int>(q - point - 1), out.value);
-    } else {
-      if (q - p > 5) return nullptr;
-      out.kind = ReadOperand::kNumber;
-      out.number = static_cast<uint32_t>(v);
+      ReadDecimal d{std::u16string_view(p, static_cast<size_t>(q - p)), false, 0.0};
+      d.exact = ExactDecimal(v, static_cast<int>(q - p - 1), static_cast<int>(q - point - 1), d.value);
+      rpn.Operand(d);
+      return after;
     }
-  } else if (IsAsciiLetter(p[1]) && (q = ReadCallName(p, out.function)) != nullptr) {
-    // No reference starts with a call's name and its "(" (p[0] is a
-    // character, so p[1] is there).
-    q = ReadReferenceAt(q, u')', out.reference);
-    if (q == nullptr) return nullptr;
-    out.kind = ReadOperand::kCall;
-  } else if ((q = ReadReferenceAt(p, 0, out.reference)) != nullptr) {
-    out.kind = ReadOperand::kReference;
-  } else {
-    return nullptr;
+    if (q - p > 5 || (after = TokenEnd(q, last)) == nullptr) return nullptr;
+    rpn.Operand(ReadNumber{static_cast<uint32_t>(v)});
+    return after;
   }
-  return q;
+  // No reference starts with a call's name and its "(" (p[0] is a
+  // character, so p[1] is there).
+  uint8_t function;
+  if (IsAsciiLetter(p[1]) && (q = ReadCallName(p, function)) != nullptr) {
+    q = ReadReferenceAt(q, u')', r);
+    if (q == nullptr || (after = TokenEnd(q, last)) == nullptr) return nullptr;
+    rpn.Operand(ReadCall{r, function});
+    return after;
+  }
+  q = ReadReferenceAt(p, 0, r);
+  if (q == nullptr || (after = TokenEnd(q, last)) == nullptr) return nullptr;
+  rpn.Operand(static_cast<const ReadReference&>(r));
+  return after;
 }
 
 }  // namespace detail
 
-// TokenizeInto's tokens, with `read` set on an operand read whole (its text
-// then points into `text`), given to `rpn` as they are split off: operands
-// to Operand(const Token&), operators to Operator(char16_t), parentheses to
-// Open() and Close(). text.data()[text.size()] must be 0, as after the text
+// TokenizeInto's tokens, given to `rpn` as they are split off: operands to
+// Operand, as a Token or as what ReadOperandAt read, operators to
+// Operator(char16_t), parentheses to Open() and Close(). text.data()[text.size()] must be 0, as after the text
 // of a std::u16string: the readers stop at it.
 template <typename Rpn>
 void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
@@ -161,7 +168,7 @@ void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
   size_t buffer = 0;  // the operand buffer is kept[buffer, end)
   uint16_t bits = 0;  // of the operand buffer
   bool in_function = false;
-  ReadOperand read{};
+  ReadReference reference{};
   const auto flush = [&] {
     if (end > buffer) rpn.Operand(Token{std::u16string_view(kept + buffer, end - buffer), 0, bits});
     buffer = end;
@@ -182,11 +189,7 @@ void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
       if (end == buffer && !in_function) {
         // A token starts here: read it whole if it has a usual shape and
         // ends where it looks to end.
-        const char16_t* const start = p - 1;
-        const char16_t* const q = ReadOperandAt(start, read);
-        const char16_t* const after = q == nullptr ? nullptr : TokenEnd(q, last);
-        if (after != nullptr) {
-          rpn.Operand(Token{std::u16string_view(start, static_cast<size_t>(q - start)), 0, 0, &read});
+        if (const char16_t* const after = ReadOperandAt(p - 1, last, rpn, reference)) {
           p = after;
           continue;
         }

@@ -17,7 +17,8 @@ std::u16string_view OperatorText(char16_t op) noexcept;
 // The conversion, one token at a time. Operators wait on a stack of 501
 // entries, each remembering the parenthesis level at which it was stacked.
 // Output receives, in output order:
-//   Item(const Token&)  an operand or a function call
+//   Item(const Token&)  an operand or a function call (or what Operand was
+//                       given)
 //   Operator(char16_t)  an operator
 //   Operators(char16_t first, char16_t second, size_t n)
 //                       the first n (0 to 2) of two operators
@@ -48,8 +49,10 @@ class RpnStream {
     }
   }
 
-  void Operand(const Token& t) {
-    out_.Item(t);
+  // A token, or anything else Output takes as an item.
+  template <typename Item>
+  void Operand(const Item& item) {
+    out_.Item(item);
     Produced(false);
   }
   // "+" and "-" output every waiting operator of the current level first,

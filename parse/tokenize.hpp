@@ -25,16 +25,12 @@ enum TokenBits : uint16_t {
 };
 inline constexpr uint16_t kNumericBits = kHasDigit | kHasPoint | kHasExponent | kHasSign;
 
-struct ReadOperand;
-
 // One token: its text, the character of an operator, parenthesis or space
-// token (0 for every other token), and its bits. An operand the streaming
-// writer's tokenizer has already read carries what it read instead of bits.
+// token (0 for every other token), and its bits.
 struct Token {
   std::u16string_view text;
   char16_t kind;
   uint16_t bits;
-  const ReadOperand* read = nullptr;
 };
 
 namespace detail {
