@@ -191,6 +191,8 @@ void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
         // ends where it looks to end.
         if (const char16_t* const after = ReadOperandAt(p - 1, last, rpn, reference)) {
           p = after;
+          // Most often an operator follows.
+          if (p != last && (EntryOf(*p) & 0xFF) == kOperator) rpn.Operator(*p++);
           continue;
         }
       }
