@@ -82,7 +82,8 @@ inline const char16_t* ReadCells(const char16_t* p, ReadReference& r) noexcept {
 
 // A reference of usual names at p, with or without a sheet qualifier,
 // followed by `close` when it is not 0; returns where it ends.
-[[gnu::always_inline]] inline const char16_t* ReadReferenceAt(const char16_t* p, char16_t close, ReadReference& r) noexcept {
+[[gnu::always_inline]] inline const char16_t* ReadReferenceAt(const char16_t* p, char16_t close,
+                                                              ReadReference& r) noexcept {
   r.three_d = false;
   r.first_sheet = {};
   const char16_t* q = ReadCells(p, r);
@@ -159,8 +160,9 @@ const char16_t* ReadOperandAt(const char16_t* p, const char16_t* last, Rpn& rpn,
 
 // TokenizeInto's tokens, given to `rpn` as they are split off: operands to
 // Operand, as a Token or as what ReadOperandAt read, operators to
-// Operator(char16_t), parentheses to Open() and Close(). text.data()[text.size()] must be 0, as after the text
-// of a std::u16string: the readers stop at it.
+// Operator(char16_t), parentheses to Open() and Close().
+// text.data()[text.size()] must be 0, as after the text of a
+// std::u16string: the readers stop at it.
 template <typename Rpn>
 void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
   using namespace detail;

@@ -53,7 +53,8 @@ TEST(Streaming, MatchesTheStepsOnFormulasOfUsualPieces) {
   std::vector<std::u16string> pieces = {
       u"A1", u"$B$12", u"ab3", u"ZZZ32768", u"ABCD1", u"A32769", u"A0", u"A123456789", u"A1234567890", u"C$7",
       u"@1", u"[1", u"`1", u"{1", u"/1",  // just outside the letters and digits
-      u"$", u"1", u"12345", u"32767", u"32768", u"123456", u"0", u"1.5", u"1E3", u".", u"e", u"0.25", u"S1!", u"S1:S1!", u"x$S1!",
+      u"$", u"1", u"12345", u"32767", u"32768", u"123456", u"0", u"1.5", u"1E3", u".", u"e", u"0.25",
+      u"S1!", u"S1:S1!", u"x$S1!",
       u":S1!", u"!", u"S1:!", u"\u00FC!", u"SUM(", u"sum(", u"Average(", u"COUNT(", u"E(", u"\u017Fum(", u"COUNTX(",
       u":", u":", u")", u")", u"(", u"+", u"-", u"*", u"/", u"^", u" ", u"=", u"\\", u"\u00FC", u"x"};
   pieces.push_back(std::u16string(1, u'\0'));  // ordinary, like any other character

@@ -38,7 +38,8 @@ TEST(ExternSheetTable, ManySpansKeepTheirIndicesAsTheTableGrows) {
   for (size_t k = 0; k < order.size(); ++k) {
     const auto [i, j] = order[k];
     std::u16string upper = names[j];
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char16_t c) { return static_cast<char16_t>(c & ~0x20); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char16_t c) { return static_cast<char16_t>(c & ~0x20); });
     ASSERT_EQ(table.XtiIndex(names[i], names[j]), static_cast<int32_t>(k));
     ASSERT_EQ(table.XtiIndex(upper, names[i]), static_cast<int32_t>(k));
   }
