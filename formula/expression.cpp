@@ -109,11 +109,7 @@ class ExpressionWriter {
     }
     if ((token.bits & ~kNumericBits) == 0 && IsNumeric(t)) {
       if (token.bits & kHasPoint) return EncodeDouble(NumericToDouble(t), out);
-      const auto v = static_cast<uint16_t>(NumericToInt16(t));
-      out[0] = kPtgInt;
-      out[1] = static_cast<uint8_t>(v & 0xFF);
-      out[2] = static_cast<uint8_t>(v >> 8);
-      return 3;
+      return PutInt(static_cast<uint16_t>(NumericToInt16(t)), out);
     }
     if (token.bits & kIsCall) {
       const FunctionToken& function = ChooseFunction(FunctionName(t));
@@ -139,6 +135,10 @@ class ExpressionWriter {
 
   static size_t EncodeInt(uint32_t v, uint8_t* out) {
     if (v > 32767) Raise(ErrorNumber::Overflow);
+    return PutInt(static_cast<uint16_t>(v), out);
+  }
+
+  static size_t PutInt(uint16_t v, uint8_t* out) noexcept {
     out[0] = kPtgInt;
     out[1] = static_cast<uint8_t>(v & 0xFF);
     out[2] = static_cast<uint8_t>(v >> 8);

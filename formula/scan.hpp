@@ -163,6 +163,11 @@ const char16_t* ReadOperandAt(const char16_t* p, const char16_t* last, Rpn& rpn,
 // Operator(char16_t), parentheses to Open() and Close().
 // text.data()[text.size()] must be 0, as after the text of a
 // std::u16string: the readers stop at it.
+//
+// The loop is TokenizeInto's with the reads added. One loop for both, with
+// the reads as a hook, measured 4% more instructions and 5% more time on
+// random formulas, so they stay apart; the streaming tests hold them to the
+// same tokens.
 template <typename Rpn>
 void ScanInto(std::u16string_view text, char16_t* kept, Rpn& rpn) {
   using namespace detail;
