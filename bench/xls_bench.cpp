@@ -128,6 +128,7 @@ void ConvertCsvWorkbook(benchmark::State& state) {
   for (auto _ : state) {
     ResetPeakMemory();
     brindle::Workbook book;
+    book.FormulaLanguage(state.range(0) == 0 ? brindle::Language::Full : brindle::Language::Spec);
     for (const std::string& p : paths) {
       brindle::Worksheet& sheet = book.AddSheet(std::u16string_view(brindle::xls::SheetNameOfPath(p)));
       brindle::xls::ImportCsv(book, sheet, p, {});
@@ -146,4 +147,6 @@ void ConvertCsvWorkbook(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(WriteThroughApi)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ConvertCsvWorkbook)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Argument 0: formulas in the full language (the default); 1: in the
+// default language (brindle xls --language spec).
+BENCHMARK(ConvertCsvWorkbook)->ArgName("spec")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,10 @@
 // The full language's part of Book::Compile: NAME records, FORMULA records
 // and the values of the formulas.
 #include "brindle/text.hpp"
+#include "core/raise.hpp"
+#include "full/compile/compile.hpp"
+#include "full/compile/record.hpp"
+#include "full/eval/build.hpp"
 #include "xls/full_book.hpp"
 #include "xls/compiler.hpp"
 #include "xls/misuse.hpp"
@@ -30,15 +34,25 @@ void Compiler::CompileNames() {
 }
 
 void Compiler::CompileFull(const Placed& p, CompiledFormula& out) {
-  Formula f;
-  PrepareFormula(f, book_, p.sheet, p.row, *p.cell, compiled_->extern_sheets);
-  f.Language(Language::Full);
-  f.Names(compiled_->name_table);
+  const std::u16string& text = book_.formulas()[p.cell->index()].text;
+  const uint16_t flags = kFormulaFlags | (book_.styles().FillAligned(p.cell->xf) ? kFormulaFillFlag : 0);
+  const full::RecordHead head{static_cast<uint16_t>(p.row), p.cell->column, p.cell->xf, 0, flags};
   try {
-    out.record = f.Serialize();
+    OutOfMemoryAsError([&] {
+      full::Compile(text, {compiled_->name_table.get(), static_cast<int16_t>(p.sheet)}, program_);
+      out.record = full::FormulaRecord(program_, head, compiled_->extern_sheets.get(), text, starts_);
+    });
   } catch (const Error& e) {
     return NotCompiled(p, out, Where(p) + ": " + e.what());
   }
+  // The same program is what the calculation runs.
+  try {
+    trees_.trees.push_back(full::BuildExpr(program_));
+  } catch (const Error& e) {
+    Misuse(book_.Place(book_.sheets()[p.sheet], p.row, p.cell->column) + ": " + e.what());
+  }
+  if (trees_.of_formula.empty()) trees_.of_formula.assign(book_.formulas().size(), FullTrees::kNoTree);
+  trees_.of_formula[p.cell->index()] = static_cast<uint32_t>(trees_.trees.size() - 1);
   // Until it is computed, default-language formulas read it as no cell.
   cells_.SetFormulaCell(p.cell->index(), nullptr);
   full_.push_back(p);
@@ -46,7 +60,8 @@ void Compiler::CompileFull(const Placed& p, CompiledFormula& out) {
 
 void Compiler::ComputeFull() {
   if (full_.empty()) return;
-  const std::unique_ptr<FullBook> book = PrepareFullBook(book_, compiled_->name_table.get(), compiled_.get());
+  const std::unique_ptr<FullBook> book = PrepareFullBook(book_, compiled_->name_table.get(), compiled_.get(), &trees_);
+  trees_ = {};
   book->calculation->Now(book_.options.now);
   book->calculation->LookupLimit(book_.options.lookup_limit);
   try {

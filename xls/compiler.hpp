@@ -13,7 +13,9 @@
 
 #include "xls/book.hpp"
 #include "xls/book_cells.hpp"
+#include "full/compile/program.hpp"
 #include "xls/compile.hpp"
+#include "xls/full_book.hpp"
 
 namespace brindle::xls {
 
@@ -55,6 +57,9 @@ class Compiler {
   Evaluator evaluator_;
   std::deque<ValueCell> values_;  // what default-language formulas read for other formula cells
   std::vector<Placed> spec_, full_;
+  full::Program program_;      // of the formula being compiled
+  std::vector<size_t> starts_;  // the token writer's
+  FullTrees trees_;
   const char* phase_ = "compiling";
   size_t done_ = 0, total_ = 0;
 };

@@ -5,7 +5,8 @@
 
 namespace brindle::xls {
 
-std::unique_ptr<FullBook> PrepareFullBook(const Book& book, NamesObject* names, const CompiledBook* compiled) {
+std::unique_ptr<FullBook> PrepareFullBook(const Book& book, NamesObject* names, const CompiledBook* compiled,
+                                          FullTrees* trees) {
   auto out = std::make_unique<FullBook>();
   out->calculation = std::make_unique<full::WorkbookCalculation>(out->cells, names);
   out->formula_numbers.assign(book.formulas().size(), SIZE_MAX);
@@ -29,8 +30,13 @@ std::unique_ptr<FullBook> PrepareFullBook(const Book& book, NamesObject* names, 
             }
             if (compiled != nullptr && book.formulas()[cell.index()].language != Language::Full) break;
             try {
+              const uint32_t tree = trees != nullptr && cell.index() < trees->of_formula.size()
+                                        ? trees->of_formula[cell.index()]
+                                        : FullTrees::kNoTree;
               out->formula_numbers[cell.index()] =
-                  out->calculation->AddFormula(sheet, row, cell.column, book.formulas()[cell.index()].text);
+                  tree != FullTrees::kNoTree
+                      ? out->calculation->AddFormula(sheet, row, cell.column, std::move(trees->trees[tree]))
+                      : out->calculation->AddFormula(sheet, row, cell.column, book.formulas()[cell.index()].text);
             } catch (const Error& e) {
               Misuse(book.Place(sheets[s], r, cell.column) + ": " + e.what());
             }

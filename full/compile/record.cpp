@@ -4,6 +4,7 @@
 #include "brindle/formula.hpp"
 #include "formula/operation.hpp"
 #include "full/compile/compile.hpp"
+#include "full/compile/record.hpp"
 #include "full/compile/writer.hpp"
 
 namespace brindle {
@@ -40,18 +41,23 @@ std::vector<uint8_t> Formula::SerializeFull() const {
   // All read before the first host call, which may set them.
   const std::u16string& text = Text();
   ExternSheetObject* const sheets = extern_sheet_.get();
-  const uint16_t fields[] = {static_cast<uint16_t>(row_), static_cast<uint16_t>(column_),
-                             static_cast<uint16_t>(cell_style_)};
-  const uint64_t bits = std::bit_cast<uint64_t>(result_);
-  const auto flags = static_cast<uint16_t>(flags_);
+  const full::RecordHead head{static_cast<uint16_t>(row_), static_cast<uint16_t>(column_),
+                              static_cast<uint16_t>(cell_style_), std::bit_cast<uint64_t>(result_),
+                              static_cast<uint16_t>(flags_)};
 
   ScratchUse use;
   Scratch& s = *use;
   full::Compile(text, {names_.get(), this_sheet_}, s.program);
-  const full::ExpressionSize size = full::SizeOf(s.program);
-  std::vector<uint8_t> record(26 + size.tokens + size.extra);
-  full::WriteTokens(s.program, sheets, text, s.starts, record.data() + 26);
+  return full::FormulaRecord(s.program, head, sheets, text, s.starts);
+}
 
+namespace full {
+
+std::vector<uint8_t> FormulaRecord(const Program& program, const RecordHead& head, ExternSheetObject* sheets,
+                                   std::u16string_view text, std::vector<size_t>& starts) {
+  const ExpressionSize size = SizeOf(program);
+  std::vector<uint8_t> record(26 + size.tokens + size.extra);
+  WriteTokens(program, sheets, text, starts, record.data() + 26);
   uint8_t* p = record.data();
   const auto put16 = [&](size_t at, uint16_t v) {
     p[at] = static_cast<uint8_t>(v & 0xFF);
@@ -59,11 +65,14 @@ std::vector<uint8_t> Formula::SerializeFull() const {
   };
   put16(0, 0x0006);
   put16(2, static_cast<uint16_t>(record.size() - 4));
-  for (size_t k = 0; k < 3; ++k) put16(4 + 2 * k, fields[k]);
-  for (int k = 0; k < 8; ++k) p[10 + k] = static_cast<uint8_t>(bits >> (8 * k));
-  put16(18, flags);
+  put16(4, head.row);
+  put16(6, head.column);
+  put16(8, head.xf);
+  for (int k = 0; k < 8; ++k) p[10 + k] = static_cast<uint8_t>(head.result >> (8 * k));
+  put16(18, head.flags);
   put16(24, static_cast<uint16_t>(size.tokens));
   return record;
 }
 
+}  // namespace full
 }  // namespace brindle

@@ -42,6 +42,11 @@ class Builder {
   explicit Builder(const Program& p) : p_(p) {}
 
   Expr Build() {
+    // Each operation makes at most one node, and each node is at most one
+    // node's child.
+    e_.nodes.reserve(p_.ops.size());
+    e_.children.reserve(p_.ops.size());
+    stack_.reserve(p_.ops.size());
     for (const Op& op : p_.ops) Add(op);
     if (stack_.size() != 1) Raise(ErrorNumber::InvalidArgument);
     e_.root = stack_.back();

@@ -275,7 +275,8 @@ bool Call::GetTotals(NumberScan scan, Totals& out, size_t first) {
       rest.first_row = static_cast<uint16_t>(entry->last_row + 1);
     }
     if (entry == nullptr || entry->last_row < a.last_row) in_.WalkCells(rest, ScanCell, &state);
-    if (session != nullptr && a.rows() >= 16) {
+    // Asked again: a walk that stopped the evaluation has no session.
+    if (session = in_.session(); session != nullptr && a.rows() >= 16) {
       const bool failed = state.error.is_error();
       session->Insert(key, {a.last_row, part, failed, failed ? state.error.error : ErrorCode::Value});
     }

@@ -6,10 +6,25 @@
 
 namespace brindle::full {
 
-std::shared_ptr<const Expr> CompileExpr(std::u16string_view text, NamesObject* names, int16_t sheet) {
-  Program program;
+Expr CompileTree(std::u16string_view text, NamesObject* names, int16_t sheet) {
+  // The thread's program, unless a names object called back into a compile
+  // on this thread while it is in use.
+  thread_local Program shared;
+  thread_local bool in_use = false;
+  Program local;
+  Program& program = in_use ? local : shared;
+  struct Release {
+    bool& flag;
+    bool was;
+    ~Release() { flag = was; }
+  } release{in_use, in_use};
+  in_use = true;
   Compile(text, CompileContext{names, sheet}, program);
-  return std::make_shared<const Expr>(BuildExpr(program));
+  return BuildExpr(program);
+}
+
+std::shared_ptr<const Expr> CompileExpr(std::u16string_view text, NamesObject* names, int16_t sheet) {
+  return std::make_shared<const Expr>(CompileTree(text, names, sheet));
 }
 
 const Expr* CompiledNames::Definition(uint16_t index) {

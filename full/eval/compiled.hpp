@@ -15,6 +15,7 @@ namespace brindle::full {
 
 // The tree of a formula text; the compiler's errors pass (error 5 with the
 // position, error 9 past BIFF8's size limit, the names object's own).
+Expr CompileTree(std::u16string_view text, NamesObject* names, int16_t sheet);
 std::shared_ptr<const Expr> CompileExpr(std::u16string_view text, NamesObject* names, int16_t sheet);
 
 // Each name's RefersTo compiled the first time a formula uses it, in the

@@ -182,6 +182,7 @@ Value Interpreter::EvalNode(uint32_t index) {
 }
 
 Value Interpreter::EvalNodeAsIs(uint32_t index) {
+  if (stopped()) return Value::Error(ErrorCode::NA);
   const ExprNode& n = expr_->nodes[index];
   Value v;
   switch (n.kind) {

@@ -57,6 +57,10 @@ struct EvalOptions {
   uint64_t lookup_limit = UINT64_MAX;
   Session* session = nullptr;
   uint64_t random_seed = 0;  // 0: from the system
+  // Set by the cells when the evaluation must run again (it read a cell that
+  // has no value yet): its value will be thrown away, so it ends as soon as
+  // it can, with any value, and keeps nothing in the session.
+  const bool* stopped = nullptr;
 };
 
 // Thrown for a call of a function that is not computed, or a read of a cell
@@ -96,7 +100,8 @@ class Interpreter {
   // a reference over several sheets or areas).
   Value ToArray(const Value& v);
   const EvalOptions& options() const noexcept { return options_; }
-  Session* session() noexcept { return options_.session; }
+  Session* session() noexcept { return stopped() ? nullptr : options_.session; }
+  bool stopped() const noexcept { return options_.stopped != nullptr && *options_.stopped; }
   Scratch& scratch() noexcept { return scratch_; }
   int32_t CurrentYear();
   double Now();

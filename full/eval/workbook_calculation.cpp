@@ -1,7 +1,5 @@
 #include "full/eval/workbook_calculation.hpp"
 
-#include <algorithm>
-#include <set>
 #include <unordered_map>
 
 #include "brindle/error.hpp"
@@ -9,29 +7,17 @@
 #include "eval/calculator.hpp"
 #include "formula/sheet_table.hpp"
 #include "full/eval/compiled.hpp"
+#include "full/eval/formula_columns.hpp"
 #include "full/eval/interpreter.hpp"
 #include "reference/cell_name.hpp"
 
 namespace brindle::full {
 namespace {
 
-// Thrown by the calculation's grid: these formulas must be computed before
-// the evaluation that read them can go on.
-struct NeedCells {
-  std::vector<uint32_t> formulas;
-};
-
-// The formula cells of one column of a sheet.
-struct ColumnFormulas {
-  std::unordered_map<uint16_t, uint32_t> by_row;
-  std::set<uint16_t> pending;       // rows without a result yet
-  std::set<uint16_t> not_computed;  // rows whose formula is not computed
-};
-
 struct FormulaCell {
   int16_t sheet;
   uint16_t row, column;
-  std::shared_ptr<const Expr> expr;
+  Expr expr;
   Outcome result = 0.0;
   enum class Status : uint8_t { Waiting, Active, Done } status = Status::Waiting;
   uint32_t frame = 0;
@@ -51,63 +37,99 @@ std::u16string CellLabel(const FormulaCell& f) {
 
 }  // namespace
 
+// A formula that reads a cell (or an area holding a cell) whose formula has
+// no result yet is stopped: the cells note the formulas it needs, answer
+// Empty from then on, and the interpreter ends early; its value is thrown
+// away and it runs again once they are computed.
 struct WorkbookCalculation::State : public CellGrid {
   SparseCellGrid* cells;
   NamesObject* names;
   std::optional<double> now;
   uint64_t lookup_limit = UINT64_MAX;
   std::vector<FormulaCell> formulas;
-  std::unordered_map<uint32_t, ColumnFormulas> columns;  // sheet << 8 | column
+  FormulaColumns columns;
   std::unordered_map<int16_t, std::unique_ptr<CompiledNames>> compiled_names;
   Session session;
   bool ran = false;
+  bool stopped = false;          // the evaluation running read a cell without a result
+  std::vector<uint32_t> needs;   // the formulas it needs
 
-  static uint32_t Key(int16_t sheet, uint16_t column) { return uint32_t{static_cast<uint16_t>(sheet)} << 8 | column; }
+  // One frame per formula being computed, each with the formulas its last
+  // run needed: need_stack[begin, end), `next` the first not yet computed.
+  struct Frame {
+    uint32_t id;
+    uint32_t begin, next, end;
+  };
+  std::vector<Frame> stack;
+  std::vector<uint32_t> need_stack;
 
-  ColumnFormulas* FormulasOf(int16_t sheet, uint16_t column) {
-    const auto it = columns.find(Key(sheet, column));
-    return it == columns.end() ? nullptr : &it->second;
+  bool Done(uint32_t id) const noexcept { return formulas[id].status == FormulaCell::Status::Done; }
+
+  [[noreturn]] void NotComputedAt(const FormulaColumns::Column& c, uint16_t row) {
+    throw NotComputedCall{std::get<NotComputed>(formulas[FormulaColumns::At(c, row)].result).function};
   }
 
-  [[noreturn]] void NotComputedAt(const ColumnFormulas& c, uint16_t row) {
-    throw NotComputedCall{std::get<NotComputed>(formulas[c.by_row.at(row)].result).function};
+  // Notes the formulas without a result in rows first..last of the column;
+  // false when there are some (the evaluation stops).
+  bool Ready(FormulaColumns::Column& c, uint16_t first, uint16_t last) {
+    const size_t before = needs.size();
+    FormulaColumns::ForEachWaiting(c, first, last, [&](uint32_t id) { needs.push_back(id); });
+    return needs.size() == before;
   }
 
   const CellValue* Find(int16_t sheet, uint16_t row, uint16_t column) override {
-    if (ColumnFormulas* c = FormulasOf(sheet, column)) {
-      if (c->pending.count(row) != 0) throw NeedCells{{c->by_row.at(row)}};
-      if (c->not_computed.count(row) != 0) NotComputedAt(*c, row);
+    if (stopped) return nullptr;
+    if (FormulaColumns::Column* c = columns.Of(sheet, column)) {
+      const uint32_t id = FormulaColumns::At(*c, row);
+      if (id != FormulaColumns::kNone) {
+        if (!Done(id)) {
+          needs.push_back(id);
+          stopped = true;
+          return nullptr;
+        }
+        if (std::holds_alternative<NotComputed>(formulas[id].result))
+          throw NotComputedCall{std::get<NotComputed>(formulas[id].result).function};
+      }
     }
     return cells->Find(sheet, row, column);
   }
 
   void Walk(const CellArea& area, CellVisitor& visitor) override {
-    NeedCells need;
+    if (stopped) return;
     for (uint32_t col = area.first_column; col <= area.last_column && col < 256; ++col) {
-      ColumnFormulas* c = FormulasOf(area.sheet, static_cast<uint16_t>(col));
+      FormulaColumns::Column* c = columns.Of(area.sheet, static_cast<uint16_t>(col));
       if (c == nullptr) continue;
-      for (auto it = c->pending.lower_bound(area.first_row); it != c->pending.end() && *it <= area.last_row; ++it)
-        need.formulas.push_back(c->by_row.at(*it));
+      Ready(*c, area.first_row, area.last_row);
       const auto nc = c->not_computed.lower_bound(area.first_row);
-      if (need.formulas.empty() && nc != c->not_computed.end() && *nc <= area.last_row) NotComputedAt(*c, *nc);
+      if (needs.empty() && nc != c->not_computed.end() && *nc <= area.last_row) NotComputedAt(*c, *nc);
     }
-    if (!need.formulas.empty()) throw need;
+    if (!needs.empty()) {
+      stopped = true;
+      return;
+    }
     cells->Walk(area, visitor);
   }
 
   bool Column(int16_t sheet, uint16_t column, uint16_t first_row, uint16_t last_row, ColumnCells& out) override {
-    if (ColumnFormulas* c = FormulasOf(sheet, column)) {
-      NeedCells need;
-      for (auto it = c->pending.lower_bound(first_row); it != c->pending.end() && *it <= last_row; ++it)
-        need.formulas.push_back(c->by_row.at(*it));
-      if (!need.formulas.empty()) throw need;
+    if (stopped) {
+      out = {};
+      return true;
+    }
+    if (FormulaColumns::Column* c = columns.Of(sheet, column)) {
+      if (!Ready(*c, first_row, last_row)) {
+        stopped = true;
+        out = {};
+        return true;
+      }
       const auto nc = c->not_computed.lower_bound(first_row);
       if (nc != c->not_computed.end() && *nc <= last_row) NotComputedAt(*c, *nc);
     }
     return cells->Column(sheet, column, first_row, last_row, out);
   }
 
-  Outcome Evaluate(FormulaCell& f) {
+  // The formula's outcome into `out`; false when it stopped, `needs` naming
+  // the formulas to compute first.
+  bool Evaluate(FormulaCell& f, Outcome& out) {
     auto& compiled = compiled_names[f.sheet];
     if (!compiled) compiled = std::make_unique<CompiledNames>(names, f.sheet);
     EvalOptions options;
@@ -117,72 +139,73 @@ struct WorkbookCalculation::State : public CellGrid {
     options.now = now;
     options.lookup_limit = lookup_limit;
     options.session = &session;
+    options.stopped = &stopped;
+    stopped = false;
+    needs.clear();
     Interpreter interpreter(options);
     try {
-      return interpreter.Run(*f.expr);
+      out = interpreter.Run(f.expr);
     } catch (const LookupLimitReached&) {
-      throw Error(static_cast<int32_t>(ErrorNumber::SubscriptOutOfRange), CellLabel(f) + u": lookup limit reached");
+      // Cells read after the stop count too: only a run that went on to the
+      // end reached the limit.
+      if (!stopped)
+        throw Error(static_cast<int32_t>(ErrorNumber::SubscriptOutOfRange), CellLabel(f) + u": lookup limit reached");
     }
+    return !stopped;
   }
 
   void Finish(uint32_t id, Outcome result) {
     FormulaCell& f = formulas[id];
     f.status = FormulaCell::Status::Done;
-    ColumnFormulas& c = *FormulasOf(f.sheet, f.column);
-    c.pending.erase(f.row);
+    columns.Finished(id);
     switch (result.index()) {
       case 0: cells->Set(f.sheet, f.row, f.column, std::get<double>(result)); break;
       case 1: cells->Set(f.sheet, f.row, f.column, std::get<bool>(result)); break;
       case 2: cells->Set(f.sheet, f.row, f.column, std::get<std::u16string>(result)); break;
       case 3: cells->Set(f.sheet, f.row, f.column, std::get<ErrorValue>(result)); break;
-      default: c.not_computed.insert(f.row); break;
+      default: columns.Of(f.sheet, f.column)->not_computed.insert(f.row); break;
     }
     f.result = std::move(result);
   }
 
-  [[noreturn]] void ReportCycle(const std::vector<uint32_t>& stack, uint32_t from, uint32_t closing) {
+  [[noreturn]] void ReportCycle(uint32_t from, uint32_t closing) {
     std::u16string chain = u"a cycle of formula cells: ";
-    for (size_t i = from; i < stack.size(); ++i) chain.append(CellLabel(formulas[stack[i]])).append(u" -> ");
+    for (size_t i = from; i < stack.size(); ++i) chain.append(CellLabel(formulas[stack[i].id])).append(u" -> ");
     chain.append(CellLabel(formulas[closing]));
     throw Error(static_cast<int32_t>(ErrorNumber::InvalidArgument), chain);
   }
 
+  void Push(uint32_t id) {
+    formulas[id].status = FormulaCell::Status::Active;
+    formulas[id].frame = static_cast<uint32_t>(stack.size());
+    const auto at = static_cast<uint32_t>(need_stack.size());
+    stack.push_back({id, at, at, at});
+  }
+
   void Compute(uint32_t root) {
-    struct Frame {
-      uint32_t id;
-      std::vector<uint32_t> needs;
-      size_t next = 0;
-    };
-    std::vector<Frame> stack;
-    std::vector<uint32_t> path;  // the ids of the stack, for messages
-    const auto push = [&](uint32_t id) {
-      formulas[id].status = FormulaCell::Status::Active;
-      formulas[id].frame = static_cast<uint32_t>(stack.size());
-      stack.push_back({id, {}, 0});
-      path.push_back(id);
-    };
-    push(root);
+    stack.clear();
+    need_stack.clear();
+    Push(root);
     while (!stack.empty()) {
-      const size_t top = stack.size() - 1;
-      if (stack[top].next < stack[top].needs.size()) {
-        const uint32_t need = stack[top].needs[stack[top].next++];
+      Frame& top = stack.back();
+      if (top.next < top.end) {
+        const uint32_t need = need_stack[top.next++];
         const FormulaCell& n = formulas[need];
         if (n.status == FormulaCell::Status::Done) continue;
-        if (n.status == FormulaCell::Status::Active) ReportCycle(path, n.frame, need);
-        push(need);
+        if (n.status == FormulaCell::Status::Active) ReportCycle(n.frame, need);
+        Push(need);
         continue;
       }
+      need_stack.resize(top.begin);
       Outcome result;
-      try {
-        result = Evaluate(formulas[stack[top].id]);
-      } catch (NeedCells& need) {
-        stack[top].needs = std::move(need.formulas);
-        stack[top].next = 0;
+      if (!Evaluate(formulas[top.id], result)) {
+        need_stack.insert(need_stack.end(), needs.begin(), needs.end());
+        top.next = top.begin;
+        top.end = static_cast<uint32_t>(need_stack.size());
         continue;
       }
-      Finish(stack[top].id, std::move(result));
+      Finish(top.id, std::move(result));
       stack.pop_back();
-      path.pop_back();
     }
   }
 };
@@ -199,19 +222,26 @@ void WorkbookCalculation::Now(std::optional<double> serial) noexcept { state_->n
 void WorkbookCalculation::LookupLimit(uint64_t limit) noexcept { state_->lookup_limit = limit; }
 
 size_t WorkbookCalculation::AddFormula(int16_t sheet, uint16_t row, uint16_t column, std::u16string_view text) {
-  if (sheet < 0 || column > 255) Raise(ErrorNumber::InvalidArgument);
-  ColumnFormulas* existing = state_->FormulasOf(sheet, column);
-  if (existing != nullptr && existing->by_row.count(row) != 0) Raise(ErrorNumber::InvalidArgument);
-  std::shared_ptr<const Expr> expr = CompileExpr(text, state_->names, sheet);
+  Check(sheet, row, column);
+  return AddFormula(sheet, row, column, CompileTree(text, state_->names, sheet));
+}
+
+void WorkbookCalculation::Check(int16_t sheet, uint16_t row, uint16_t column) const {
+  if (sheet < 0 || column > 255 || state_->ran) Raise(ErrorNumber::InvalidArgument);
+  const FormulaColumns::Column* existing = state_->columns.Of(sheet, column);
+  if (existing != nullptr && FormulaColumns::At(*existing, row) != FormulaColumns::kNone)
+    Raise(ErrorNumber::InvalidArgument);
+}
+
+size_t WorkbookCalculation::AddFormula(int16_t sheet, uint16_t row, uint16_t column, Expr expr) {
+  Check(sheet, row, column);
   const auto id = static_cast<uint32_t>(state_->formulas.size());
   FormulaCell& f = state_->formulas.emplace_back();
   f.sheet = sheet;
   f.row = row;
   f.column = column;
   f.expr = std::move(expr);
-  ColumnFormulas& c = state_->columns[State::Key(sheet, column)];
-  c.by_row.emplace(row, id);
-  c.pending.insert(row);
+  state_->columns.Add(sheet, row, column, id);
   // A place for the result, so that writing it moves no other cell.
   state_->cells->Set(sheet, row, column, OtherValue{});
   return id;
@@ -220,16 +250,9 @@ size_t WorkbookCalculation::AddFormula(int16_t sheet, uint16_t row, uint16_t col
 void WorkbookCalculation::Run() {
   if (state_->ran) Raise(ErrorNumber::InvalidArgument);
   state_->ran = true;
-  std::vector<uint32_t> order(state_->formulas.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  const auto& f = state_->formulas;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-    if (f[a].sheet != f[b].sheet) return f[a].sheet < f[b].sheet;
-    if (f[a].column != f[b].column) return f[a].column < f[b].column;
-    return f[a].row < f[b].row;
-  });
-  for (const uint32_t id : order)
-    if (state_->formulas[id].status != FormulaCell::Status::Done) state_->Compute(id);
+  state_->columns.Seal();
+  for (const uint32_t id : state_->columns.Order())
+    if (!state_->Done(id)) state_->Compute(id);
   for (const FormulaCell& formula : state_->formulas)
     if (std::holds_alternative<NotComputed>(formula.result))
       state_->cells->Set(formula.sheet, formula.row, formula.column, CellValue());
@@ -241,8 +264,10 @@ Outcome WorkbookCalculation::Evaluate(int16_t sheet, uint16_t row, uint16_t colu
   f.sheet = sheet;
   f.row = row;
   f.column = column;
-  f.expr = CompileExpr(text, state_->names, sheet);
-  return state_->Evaluate(f);
+  f.expr = CompileTree(text, state_->names, sheet);
+  Outcome out;
+  state_->Evaluate(f, out);
+  return out;
 }
 
 size_t WorkbookCalculation::size() const noexcept { return state_->formulas.size(); }

@@ -1,7 +1,7 @@
 // Every full-language formula of a workbook computed over its cells by
 // position, each after the cells it reads: a formula that reads a cell (or
-// an area holding a cell) whose formula has no result yet stops, that cell
-// is computed first, and the formula runs again. A cycle of formula cells
+// an area holding a cell) whose formula has no result yet stops, those
+// cells are computed first, and the formula runs again. A cycle of formula cells
 // is an error naming them. Formulas are taken column by column, top to
 // bottom, so that the usual fills down a column seldom wait; the work of
 // areas read again and again (a running total) is shared.
@@ -16,6 +16,7 @@
 #include "brindle/host.hpp"
 #include "brindle/host_objects.hpp"
 #include "brindle/value.hpp"
+#include "full/eval/expr.hpp"
 
 namespace brindle::full {
 
@@ -39,8 +40,12 @@ class WorkbookCalculation {
 
   // A formula cell, compiled now: a fault of the text raises error 5 (the
   // compiler's message) and adds nothing. Gives the formula's number, from 0
-  // in the order added. A cell given twice is error 5.
+  // in the order added. A cell given twice, or a formula added after Run, is
+  // error 5.
   size_t AddFormula(int16_t sheet, uint16_t row, uint16_t column, std::u16string_view text);
+  // The same with the tree compiled already (from the same text, names and
+  // sheet), as the workbook writer has it.
+  size_t AddFormula(int16_t sheet, uint16_t row, uint16_t column, Expr expr);
 
   // Computes every formula. A cycle raises error 5, "a cycle of formula
   // cells: Sheet1!A1 -> Sheet1!B1 -> Sheet1!A1"; the lookup limit error 9
@@ -58,6 +63,8 @@ class WorkbookCalculation {
   const Outcome& result(size_t formula) const;
 
  private:
+  void Check(int16_t sheet, uint16_t row, uint16_t column) const;
+
   struct State;
   std::unique_ptr<State> state_;
 };

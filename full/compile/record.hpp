@@ -1,0 +1,29 @@
+// The FORMULA record of a compiled full-language formula, for Formula's
+// Serialize and for the workbook writer, which keeps the program to compute.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "brindle/host.hpp"
+#include "full/compile/program.hpp"
+
+namespace brindle::full {
+
+// The fields before the tokens.
+struct RecordHead {
+  uint16_t row = 0;
+  uint16_t column = 0;
+  uint16_t xf = 0;
+  uint64_t result = 0;  // the cached result's 8 bytes
+  uint16_t flags = 0;
+};
+
+// The record: its head, then the tokens (see WriteTokens: the extern-sheet
+// object's errors pass; `text` is the formula, for messages; `starts` is
+// scratch memory).
+std::vector<uint8_t> FormulaRecord(const Program& program, const RecordHead& head, ExternSheetObject* sheets,
+                                   std::u16string_view text, std::vector<size_t>& starts);
+
+}  // namespace brindle::full
