@@ -39,17 +39,23 @@ std::optional<char> BinaryOp(uint8_t code) noexcept {
 
 class Builder {
  public:
-  explicit Builder(const Program& p) : p_(p) {}
+  // The scratch vectors are the thread's, kept from formula to formula.
+  Builder(const Program& p, std::vector<ExprNode>& nodes, std::vector<uint32_t>& children,
+          std::vector<uint32_t>& stack)
+      : p_(p), nodes_(nodes), children_(children), stack_(stack) {}
 
   Expr Build() {
     // Each operation makes at most one node, and each node is at most one
     // node's child.
-    e_.nodes.reserve(p_.ops.size());
-    e_.children.reserve(p_.ops.size());
+    nodes_.clear();
+    children_.clear();
+    stack_.clear();
+    nodes_.reserve(p_.ops.size());
+    children_.reserve(p_.ops.size());
     stack_.reserve(p_.ops.size());
     for (const Op& op : p_.ops) Add(op);
     if (stack_.size() != 1) Raise(ErrorNumber::InvalidArgument);
-    e_.root = stack_.back();
+    Layout(stack_.back());
     e_.is_volatile = p_.is_volatile;
     // The last operation, parentheses included: only a final "+" or "-"
     // takes the rounding to zero.
@@ -63,14 +69,31 @@ class Builder {
   }
 
  private:
+  // The nodes in the tree's order, root first and each node's children
+  // side by side (breadth first), so that a node's children are found from
+  // its own fields.
+  void Layout(uint32_t root) {
+    std::vector<uint32_t>& from = stack_;  // the built node of each laid-out one
+    from.assign(1, root);
+    e_.nodes.reserve(nodes_.size());
+    for (size_t i = 0; i < from.size(); ++i) {
+      ExprNode n = nodes_[from[i]];
+      const uint32_t first = n.first_child;
+      n.first_child = static_cast<uint32_t>(from.size());
+      for (uint32_t k = 0; k < n.child_count; ++k) from.push_back(children_[first + k]);
+      e_.nodes.push_back(n);
+    }
+    e_.root = 0;
+  }
+
   uint32_t Push(ExprNode n, size_t children) {
     if (stack_.size() < children) Raise(ErrorNumber::InvalidArgument);
     n.child_count = static_cast<uint16_t>(children);
-    n.first_child = static_cast<uint32_t>(e_.children.size());
-    for (size_t i = stack_.size() - children; i < stack_.size(); ++i) e_.children.push_back(stack_[i]);
+    n.first_child = static_cast<uint32_t>(children_.size());
+    children_.insert(children_.end(), stack_.end() - static_cast<std::ptrdiff_t>(children), stack_.end());
     stack_.resize(stack_.size() - children);
-    const auto index = static_cast<uint32_t>(e_.nodes.size());
-    e_.nodes.push_back(n);
+    const auto index = static_cast<uint32_t>(nodes_.size());
+    nodes_.push_back(n);
     stack_.push_back(index);
     return index;
   }
@@ -158,7 +181,7 @@ class Builder {
         // A macro or user-defined function: no value of its own here.
         n.constant = Value::Error(ErrorCode::Name);
         Push(n, size_t{op.count} + 1);
-        e_.nodes.back().kind = ExprKind::Constant;
+        nodes_.back().kind = ExprKind::Constant;
         return;
       case OpKind::Paren:
       case OpKind::If:
@@ -169,11 +192,19 @@ class Builder {
 
   const Program& p_;
   Expr e_;
-  std::vector<uint32_t> stack_;
+  std::vector<ExprNode>& nodes_;      // as built, in the program's order
+  std::vector<uint32_t>& children_;   // of each built node, a run each
+  std::vector<uint32_t>& stack_;
 };
 
 }  // namespace
 
-Expr BuildExpr(const Program& program) { return Builder(program).Build(); }
+Expr BuildExpr(const Program& program) {
+  // Nothing in a build calls out, so the thread's scratch is never in use
+  // twice.
+  thread_local std::vector<ExprNode> nodes;
+  thread_local std::vector<uint32_t> children, stack;
+  return Builder(program, nodes, children, stack).Build();
+}
 
 }  // namespace brindle::full

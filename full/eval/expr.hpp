@@ -37,7 +37,7 @@ struct ExprNode {
   char op = 0;
   ArgClass cls = ArgClass::Value;  // the class the value is taken in; Reference: as it is
   uint16_t child_count = 0;
-  uint32_t first_child = 0;  // into Expr::children
+  uint32_t first_child = 0;  // the children: nodes first_child to first_child + child_count - 1
   Value constant;            // Constant
   SheetSpan sheets;          // Reference
   uint16_t first_row = 0, last_row = 0, first_column = 0, last_column = 0;  // Reference
@@ -46,8 +46,7 @@ struct ExprNode {
 };
 
 struct Expr {
-  std::vector<ExprNode> nodes;
-  std::vector<uint32_t> children;
+  std::vector<ExprNode> nodes;  // the root first, each node's children side by side
   uint32_t root = 0;
   std::vector<std::u16string> sheet_names;
   // Each in a block of its own, so that values may point into it.
@@ -58,8 +57,8 @@ struct Expr {
   bool ends_with_add_or_sub = false;
   bool is_volatile = false;
 
-  const ExprNode& child(const ExprNode& n, size_t i) const noexcept { return nodes[children[n.first_child + i]]; }
-  uint32_t child_index(const ExprNode& n, size_t i) const noexcept { return children[n.first_child + i]; }
+  const ExprNode& child(const ExprNode& n, size_t i) const noexcept { return nodes[n.first_child + i]; }
+  uint32_t child_index(const ExprNode& n, size_t i) const noexcept { return static_cast<uint32_t>(n.first_child + i); }
 };
 
 }  // namespace brindle::full

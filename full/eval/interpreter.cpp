@@ -72,10 +72,22 @@ void Interpreter::WalkCells(const Area& area, CellFn fn, void* ctx) {
   if (every_cell)
     CountLookups(uint64_t{area.rows()} * area.columns() * static_cast<uint64_t>(area.last_sheet - area.first_sheet + 1));
   VisitorOf visitor(*this, fn, ctx, every_cell);
-  for (int32_t sheet = area.first_sheet; sheet <= area.last_sheet; ++sheet)
-    options_.cells->Walk({static_cast<int16_t>(sheet), area.first_row, area.first_column, area.last_row,
-                          area.last_column},
-                         visitor);
+  for (int32_t sheet = area.first_sheet; sheet <= area.last_sheet; ++sheet) {
+    const auto s = static_cast<int16_t>(sheet);
+    // One column of a sheet from the grid's arrays where it keeps them: the
+    // same cells in the same order as the walk, each counted as it visits.
+    if (!every_cell && area.first_column == area.last_column &&
+        options_.cells->Column(s, area.first_column, area.first_row, area.last_row, run)) {
+      // (A visit that answers false ends this sheet's walk, as Walk does.)
+      for (size_t i = 0; i < run.count; ++i) {
+        if (IsEmpty(run.values[i])) continue;
+        CountLookups(1);
+        if (!fn(ctx, run.rows[i], area.first_column, FromCell(&run.values[i]))) break;
+      }
+      continue;
+    }
+    options_.cells->Walk({s, area.first_row, area.first_column, area.last_row, area.last_column}, visitor);
+  }
 }
 
 bool Interpreter::ColumnRun(const Area& area, CellGrid::ColumnCells& out) {
