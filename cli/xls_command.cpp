@@ -122,8 +122,13 @@ int Convert(const XlsOptions& o) {
   book.progress = TerminalProgress();
   if (!o.now.empty()) {
     // A serial ("45306.75") or a date and time ("2024-01-15 18:00"), as calc --now reads it.
-    book.options.now = full::ParseNumber(ToUtf16Lenient(o.now), 2000);
-    if (!book.options.now) throw xls::Failure("--now " + o.now + ": not a date serial or a date and time");
+    const std::optional<double> now = full::ParseNumber(ToUtf16Lenient(o.now), 2000);
+    if (!now) throw xls::Failure("--now " + o.now + ": not a date serial or a date and time");
+    try {
+      workbook.Now(now);
+    } catch (const Error& e) {
+      throw xls::Failure("--now " + o.now + ": " + e.what());
+    }
   }
   size_t cells = 0;
   try {

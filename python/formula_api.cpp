@@ -132,14 +132,7 @@ py::object Evaluate(py::handle text, py::handle cells, long long row, long long 
     if (*lookup_limit < 0) throw Error(5, "lookup_limit " + std::to_string(*lookup_limit) + " is negative");
     s.formula.LookupLimit(static_cast<uint64_t>(*lookup_limit));
   }
-  if (!now.is_none()) {
-    if (std::optional<DateTime> date = DateTimeOf(now))
-      s.formula.Now(DateSerial(*date));
-    else if (PyFloat_Check(now.ptr()) || PyLong_Check(now.ptr()))
-      s.formula.Now(PyFloat_AsDouble(now.ptr()));
-    else
-      throw py::type_error("now must be a datetime, a date or a serial number");
-  }
+  if (const std::optional<double> serial = ClockOf(now)) s.formula.Now(serial);
   std::optional<MappingCells> mapping;
   if (!cells.is_none()) mapping.emplace(py::reinterpret_borrow<py::object>(cells), s.callbacks);
   CellCollection* collection = mapping ? &*mapping : nullptr;

@@ -86,6 +86,17 @@ std::optional<double> TimeOfDay(py::handle value) {
          86400.0;
 }
 
+std::optional<double> ClockOf(py::handle now) {
+  if (now.is_none()) return std::nullopt;
+  if (std::optional<DateTime> date = DateTimeOf(now)) return DateSerial(*date);
+  if (PyFloat_Check(now.ptr()) || PyLong_Check(now.ptr())) {
+    const double serial = PyFloat_AsDouble(now.ptr());
+    if (PyErr_Occurred()) throw py::error_already_set();
+    return serial;
+  }
+  throw py::type_error("now must be a datetime, a date or a serial number");
+}
+
 CellValue ToCellValue(py::handle value) {
   PyObject* v = value.ptr();
   if (v == Py_None) return std::monostate{};

@@ -32,5 +32,9 @@ CellValue ToCellValue(pybind11::handle value);
 std::optional<DateTime> DateTimeOf(pybind11::handle value);
 // The fraction of a day of a datetime.time, or nothing for another object.
 std::optional<double> TimeOfDay(pybind11::handle value);
+// The clock of TODAY and NOW as a serial: a datetime or a date (BrindleError
+// 5 before 1900), an int or a float as it is; nothing for None; TypeError
+// for anything else.
+std::optional<double> ClockOf(pybind11::handle now);
 
 }  // namespace brindle::python

@@ -399,16 +399,31 @@ void RegisterWorkbook(py::module_& m) {
   py::setattr(worksheet, "write", py::reinterpret_steal<py::object>(write));
 
   py::class_<Book, BookPtr>(m, "Workbook", "A .xls workbook (BIFF8) built in memory and saved in one go.")
-      .def(py::init([](py::handle /*encoding*/, const std::string& language) {
+      .def(py::init([](py::handle /*encoding*/, const std::string& language, py::handle now) {
              auto book = std::make_shared<Book>();
              book->language = LanguageOf(language);
              book->book.FormulaLanguage(book->language);
+             book->book.Now(ClockOf(now));
              return book;
            }),
-           "encoding"_a = py::none(), py::kw_only(), "language"_a = "full",
+           "encoding"_a = py::none(), py::kw_only(), "language"_a = "full", "now"_a = py::none(),
            "encoding is accepted for xlwt's scripts and unused: text is str. language is that of the formulas\n"
            "written: 'full' (cell formulas as spreadsheet programs accept them) or 'spec' (the default\n"
-           "language of Formula).")
+           "language of Formula). now is the date and time TODAY and NOW read (see the now property).")
+      .def_property(
+          "now",
+          [](const BookPtr& b) -> py::object {
+            const std::optional<double> now = b->book.now();
+            return now ? py::object(py::float_(*now)) : py::object(py::none());
+          },
+          [](const BookPtr& b, py::handle now) {
+            b->CheckIdle();
+            b->book.Now(ClockOf(now));
+          },
+          "The date and time TODAY and NOW read when the workbook is saved: set as a datetime, a date or a\n"
+          "serial number of the 1900 date count (45306.75 is 2024-01-15 18:00), read as the serial; None,\n"
+          "the default: the system's local time at save. A serial outside 0 to 2958465.99999 (9999-12-31)\n"
+          "is BrindleError 5.")
       .def_property(
           "formula_language", [](const BookPtr& b) { return LanguageName(b->language); },
           [](const BookPtr& b, const std::string& name) {

@@ -7,6 +7,7 @@
 #include "xls/book.hpp"
 #include "xls/compile.hpp"
 #include "xls/compound_file.hpp"
+#include "xls/format.hpp"
 #include "xls/misuse.hpp"
 
 namespace brindle {
@@ -129,6 +130,17 @@ Format Workbook::AddFormat(const CellFormat& format) {
 void Workbook::FormulaLanguage(Language language) noexcept { book_->options.language = language; }
 
 void Workbook::DisplayParentheses(bool on) noexcept { book_->options.display_parens = on; }
+
+void Workbook::Now(std::optional<double> serial) {
+  // The day after 31 December 9999.
+  constexpr double kEnd = 2958466.0;
+  if (serial && !(*serial >= 0.0 && *serial < kEnd))
+    xls::Misuse("the clock of TODAY and NOW: " + xls::Shortest(*serial) +
+                " is not a date serial from 0 to 2958465.99999 (9999-12-31)");
+  book_->options.now = serial;
+}
+
+std::optional<double> Workbook::now() const noexcept { return book_->options.now; }
 
 void Workbook::DefineName(std::string_view name, std::string_view definition) {
   OutOfMemoryAsError(

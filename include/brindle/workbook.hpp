@@ -141,6 +141,13 @@ class Workbook {
   // The language of the formulas written from now on; each formula keeps
   // the language it was written in.
   void FormulaLanguage(Language language) noexcept;
+  // The date and time that TODAY and NOW read when Save computes the
+  // formulas, as a serial of the 1900 date count (45306.75 is 18:00 on 15
+  // January 2024; see DateSerial), as Formula::Now sets it; none, the
+  // default: the system's local time at Save. A serial that is not finite or
+  // lies outside 0 to 2958465.99999 (31 December 9999) is error 5.
+  void Now(std::optional<double> serial);
+  std::optional<double> now() const noexcept;
   // For the default language: writes ptgParen tokens, so that programs show
   // formula texts that mean what the tokens compute. On by default. (The
   // full language always writes them.)

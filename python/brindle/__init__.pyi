@@ -310,14 +310,22 @@ class Workbook:
     workbooks at the same time; a workbook refuses changes (RuntimeError)
     while it is being saved."""
 
-    def __init__(self, encoding: str | None = None, *, language: Language = "full") -> None:
+    def __init__(self, encoding: str | None = None, *, language: Language = "full",
+                 now: datetime.datetime | datetime.date | float | None = None) -> None:
         """``encoding`` is accepted for xlwt's scripts and unused: text is
         str. ``language`` is that of the formulas written: ``"full"``, cell
         formulas as spreadsheet programs accept them, or ``"spec"``, the
-        default language of ``compile``."""
+        default language of ``compile``. ``now`` sets the clock of TODAY and
+        NOW (see ``now``)."""
     formula_language: Language
     """The language of the formulas written from now on; each formula keeps
     the language it was written in."""
+    now: datetime.datetime | datetime.date | float | None
+    """The date and time TODAY and NOW read when the workbook is saved: set
+    as a datetime, a date or a serial number of the 1900 date count
+    (45306.75 is 2024-01-15 18:00), read back as the serial, a float; None,
+    the default: the system's local time at save. A serial outside 0 to
+    2958465.99999 (9999-12-31) is BrindleError 5, another type TypeError."""
     def define_name(self, name: str, definition: str) -> None:
         """A workbook-level name for full-language formulas (``"Total"``),
         with its definition in the full language (``"=Sheet1!$B$2:$B$9"``,

@@ -197,6 +197,29 @@ def test_defined_names():
         brindle.Workbook(language="basic")
 
 
+def test_the_clock_of_today_and_now():
+    # Given when made or later, as a datetime, a date or a serial; read back
+    # as the serial; the cached values of TODAY and NOW follow it.
+    book = brindle.Workbook(now=datetime.datetime(2024, 1, 15, 18, 0))
+    assert book.now == 45306.75
+    sheet = book.add_sheet("S")
+    for c, f in enumerate(["=TODAY()", "=NOW()", '=TEXT(NOW(),"yyyy-mm-dd hh:mm")']):
+        sheet.write(0, c, brindle.Formula(f))
+    assert read(book).sheet_by_index(0).row_values(0) == [45306.0, 45306.75, "2024-01-15 18:00"]
+    for value, serial in [(datetime.date(2024, 2, 29), 45351.0), (46381.5, 46381.5), (46381, 46381.0), (None, None)]:
+        book.now = value
+        assert book.now == serial
+    book.now = 46381.5
+    for bad, error in [(-1, brindle.BrindleError), (2958466, brindle.BrindleError), (float("nan"), brindle.BrindleError),
+                       ("2024-01-15", TypeError)]:
+        with pytest.raises(error):
+            book.now = bad
+        assert book.now == 46381.5
+    assert read(book).sheet_by_index(0).row_values(0)[:2] == [46381.0, 46381.5]
+    with pytest.raises(TypeError):
+        brindle.Workbook(now="today")
+
+
 def test_save_to_path_and_file_object(tmp_path):
     book = brindle.Workbook()
     book.add_sheet("S").write(0, 0, brindle.Formula("=6*7"))

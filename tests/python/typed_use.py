@@ -8,7 +8,10 @@ import brindle
 
 
 def build() -> bytes:
-    book = brindle.Workbook(encoding="utf-8", language="full")
+    book = brindle.Workbook(encoding="utf-8", language="full", now=datetime.datetime(2024, 1, 15, 18, 0))
+    book.now = 45306.75
+    book.now = datetime.date(2024, 1, 15)
+    assert isinstance(book.now, float)  # read back as the serial
     book.display_parentheses = True
     book.define_name("Rate", "=0.5")
     sheet: brindle.Worksheet = book.add_sheet("Typed", cell_overwrite_ok=True)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 
 #include "biff_reader.hpp"
 #include "brindle/formula.hpp"
@@ -300,6 +301,41 @@ TEST(FullLanguageCells, TheLanguagesMix) {
   const std::vector<Record> formulas = OfType(Records(StreamOf(book)), kFormula);
   EXPECT_EQ(Num(formulas[0]), std::bit_cast<uint64_t>(20.0));
   EXPECT_EQ(Num(formulas[1]), std::bit_cast<uint64_t>(40.0));
+}
+
+// Workbook::Now sets what TODAY and NOW read on Save; a serial outside the
+// dates of the 1900 count is refused and leaves the clock as it was.
+TEST(FullLanguageCells, TheClockOfTodayAndNow) {
+  Workbook book;
+  Worksheet& s = book.AddSheet("S");
+  const char* formulas[] = {"=TODAY()", "=NOW()", "=YEAR(TODAY())*100+MONTH(NOW())", "=TEXT(NOW(),\"yyyy-mm-dd hh:mm\")"};
+  for (uint32_t c = 0; c < std::size(formulas); ++c) s.WriteFormula(0, c, formulas[c]);
+  EXPECT_EQ(book.now(), std::nullopt);
+  book.Now(45306.75);  // 2024-01-15 18:00
+  for (const double bad : {-1.0, 2958466.0, std::nan(""), HUGE_VAL}) {
+    try {
+      book.Now(bad);
+      ADD_FAILURE() << bad;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.number(), 5);
+      EXPECT_THAT(e.what(), HasSubstr("the clock of TODAY and NOW"));
+    }
+  }
+  EXPECT_EQ(book.now(), 45306.75);
+  const std::vector<Record> records = Records(StreamOf(book));
+  const std::vector<Record> cells = OfType(records, kFormula);
+  ASSERT_EQ(cells.size(), 4u);
+  EXPECT_EQ(Num(cells[0]), std::bit_cast<uint64_t>(45306.0));
+  EXPECT_EQ(Num(cells[1]), std::bit_cast<uint64_t>(45306.75));
+  EXPECT_EQ(Num(cells[2]), std::bit_cast<uint64_t>(202401.0));
+  const Record text = OfType(records, kString).at(0);
+  EXPECT_EQ(std::string(text.data.begin() + 3, text.data.end()), "2024-01-15 18:00");
+  // The last moment of 9999 is a date; none puts back the system's clock.
+  book.Now(2958465.99999);
+  EXPECT_EQ(Num(OfType(Records(StreamOf(book)), kFormula)[0]), std::bit_cast<uint64_t>(2958465.0));
+  book.Now(std::nullopt);
+  EXPECT_EQ(book.now(), std::nullopt);
+  EXPECT_GT(std::bit_cast<double>(Num(OfType(Records(StreamOf(book)), kFormula)[0])), 45306.0);
 }
 
 }  // namespace
