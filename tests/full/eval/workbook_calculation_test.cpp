@@ -44,6 +44,41 @@ TEST(WorkbookCalculation, EachFormulaRunsAfterTheCellsItReads) {
   EXPECT_EQ(calc.size(), kChain + 4u);
 }
 
+// Formulas added out of row order (bottom up, and into the middle of a
+// column) are found and ordered as well as those added top down.
+TEST(WorkbookCalculation, FormulasAddedInAnyOrder) {
+  test::UseSheets();
+  SparseCellGrid cells;
+  WorkbookCalculation calc(cells);
+  // B1 = 1, B2 = B1 + 1, ..., B300 = B299 + 1, added from B300 up to B101,
+  // then B1 to B100; A1 reads them all.
+  std::vector<size_t> numbers(300);
+  for (uint16_t r = 299; r >= 100; --r) numbers[r] = calc.AddFormula(0, r, 1, u"=B" + Num(r) + u"+1");
+  numbers[0] = calc.AddFormula(0, 0, 1, u"=1");
+  for (uint16_t r = 1; r < 100; ++r) numbers[r] = calc.AddFormula(0, r, 1, u"=B" + Num(r) + u"+1");
+  const size_t sum = calc.AddFormula(0, 0, 0, u"=SUM(B1:B300)");
+  EXPECT_EQ(test::ErrorOf([&] { calc.AddFormula(0, 150, 1, u"=0"); }), 5);  // added out of order already
+  EXPECT_EQ(test::ErrorOf([&] { calc.AddFormula(0, 50, 1, u"=0"); }), 5);
+  calc.Run();
+  for (uint16_t r = 0; r < 300; r += 23) EXPECT_EQ(calc.result(numbers[r]), Outcome(r + 1.0)) << r;
+  EXPECT_EQ(calc.result(sum), Outcome(300 * 301 / 2.0));
+  EXPECT_EQ(test::ErrorOf([&] { calc.AddFormula(0, 0, 5, u"=1"); }), 5);  // after Run
+}
+
+// A formula that stops to wait for a cell keeps nothing of what it read
+// in the work shared between formulas: a running total over formulas to
+// its right, each computed only when the total reaches it, is exact.
+TEST(WorkbookCalculation, AFormulaThatWaitsSharesNothingItRead) {
+  test::UseSheets();
+  SparseCellGrid cells;
+  WorkbookCalculation calc(cells);
+  constexpr uint16_t kRows = 40;
+  for (uint16_t r = 0; r < kRows; ++r) calc.AddFormula(0, r, 2, u"=SUM($D$1:D" + Num(r + 1u) + u")");
+  for (uint16_t r = 0; r < kRows; ++r) calc.AddFormula(0, r, 3, u"=ROW()");
+  calc.Run();
+  for (uint16_t r = 0; r < kRows; ++r) EXPECT_EQ(calc.result(r), Outcome((r + 1.0) * (r + 2.0) / 2)) << r;
+}
+
 TEST(WorkbookCalculation, CyclesAreErrorsNamingTheirCells) {
   test::UseSheets();
   const struct {
