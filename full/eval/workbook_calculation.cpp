@@ -266,7 +266,8 @@ Outcome WorkbookCalculation::Evaluate(int16_t sheet, uint16_t row, uint16_t colu
   f.column = column;
   f.expr = CompileTree(text, state_->names, sheet);
   Outcome out;
-  state_->Evaluate(f, out);
+  // Only after a failed Run can it read a formula without a result.
+  if (!state_->Evaluate(f, out)) Raise(ErrorNumber::InvalidArgument);
   return out;
 }
 

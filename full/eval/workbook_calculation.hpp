@@ -54,7 +54,8 @@ class WorkbookCalculation {
 
   // After Run: the value of another formula standing at (sheet, row,
   // column), over the computed cells; reading a cell whose formula is not
-  // computed makes it not computed too. Faults of the text raise error 5.
+  // computed makes it not computed too. Faults of the text raise error 5,
+  // and so does reading a formula left without a result by a failed Run.
   Outcome Evaluate(int16_t sheet, uint16_t row, uint16_t column, std::u16string_view text);
 
   size_t size() const noexcept;

@@ -101,6 +101,8 @@ TEST(WorkbookCalculation, CyclesAreErrorsNamingTheirCells) {
       EXPECT_EQ(e.number(), 5);
       EXPECT_EQ(test::U8(e.description()), test::U8(c.cycle));
     }
+    // The cells of the cycle have no result to read.
+    EXPECT_EQ(test::ErrorOf([&] { calc.Evaluate(0, 5, 5, u"=SUM(A1:C1)"); }), 5);
   }
   // A branch not taken reads nothing: no cycle.
   SparseCellGrid cells;
