@@ -54,13 +54,14 @@ Session::Entry& Session::Insert(const Key& key, const Entry& entry) { return tot
 void Interpreter::LimitReached() { throw LookupLimitReached{}; }
 
 Value Interpreter::ReadCell(int16_t sheet, uint16_t row, uint16_t column) {
+  if (stopped()) return Value();
   CountLookups(1);
   if (options_.cells == nullptr) return Value();
   return FromCell(options_.cells->Find(sheet, row, column));
 }
 
 void Interpreter::WalkCells(const Area& area, CellFn fn, void* ctx) {
-  if (options_.cells == nullptr) return;
+  if (options_.cells == nullptr || stopped()) return;
   CellGrid::ColumnCells run;
   if (ColumnRun(area, run)) {
     for (size_t i = 0; i < run.count; ++i)
@@ -92,7 +93,7 @@ void Interpreter::WalkCells(const Area& area, CellFn fn, void* ctx) {
 
 bool Interpreter::ColumnRun(const Area& area, CellGrid::ColumnCells& out) {
   if (area.first_column != area.last_column || area.first_sheet != area.last_sheet) return false;
-  if (options_.cells == nullptr) {
+  if (options_.cells == nullptr || stopped()) {
     out = {};
     return true;
   }
@@ -182,8 +183,10 @@ Value Interpreter::EvalName(const ExprNode& n) {
 }
 
 Value Interpreter::EvalCall(uint32_t index, const ExprNode& n) {
-  if (n.function->compute == nullptr)
-    throw NotComputedCall{std::u16string(n.function->name.begin(), n.function->name.end())};
+  if (n.function->compute == nullptr) {
+    not_computed_ = n.function;
+    return Value::Error(ErrorCode::NA);
+  }
   Call call(*this, index);
   n.function->compute(call);
   return call.result();
@@ -236,12 +239,9 @@ Value Interpreter::Evaluate(const Expr& expr) {
 }
 
 Outcome Interpreter::Run(const Expr& expr) {
-  Value v;
-  try {
-    v = Evaluate(expr);
-  } catch (NotComputedCall& c) {
-    return NotComputed{std::move(c.function)};
-  }
+  not_computed_ = nullptr;
+  const Value v = Evaluate(expr);
+  if (not_computed_ != nullptr) return NotComputed{std::u16string(not_computed_->name.begin(), not_computed_->name.end())};
   switch (v.kind) {
     case Kind::Number: return v.number;
     case Kind::Boolean: return v.boolean;

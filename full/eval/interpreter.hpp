@@ -57,16 +57,11 @@ struct EvalOptions {
   uint64_t lookup_limit = UINT64_MAX;
   Session* session = nullptr;
   uint64_t random_seed = 0;  // 0: from the system
-  // Set by the cells when the evaluation must run again (it read a cell that
-  // has no value yet): its value will be thrown away, so it ends as soon as
-  // it can, with any value, and keeps nothing in the session.
+  // Set by the cells when the evaluation's value is decided otherwise (it
+  // read a cell that has no value yet, and will run again; or one whose
+  // formula is not computed): it ends as soon as it can, with any value, and
+  // keeps nothing in the session.
   const bool* stopped = nullptr;
-};
-
-// Thrown for a call of a function that is not computed, or a read of a cell
-// whose formula calls one; the evaluation ends with that outcome.
-struct NotComputedCall {
-  std::u16string function;
 };
 
 class Interpreter {
@@ -74,10 +69,9 @@ class Interpreter {
   explicit Interpreter(const EvalOptions& options) : options_(options) {}
 
   // The formula's value: a reference or array gives one value, Empty and a
-  // missing argument 0; or the function that is not computed.
+  // missing argument 0; or the function that is not computed, called by
+  // the formula (which then ends, as the cells' stop ends it).
   Outcome Run(const Expr& expr);
-  // The same, as an evaluation value (a scalar, never Empty).
-  Value Evaluate(const Expr& expr);
 
   // ---- For Call and the operators ----
   // A node's value in its class, or as it is.
@@ -101,7 +95,11 @@ class Interpreter {
   Value ToArray(const Value& v);
   const EvalOptions& options() const noexcept { return options_; }
   Session* session() noexcept { return stopped() ? nullptr : options_.session; }
-  bool stopped() const noexcept { return options_.stopped != nullptr && *options_.stopped; }
+  // The evaluation ends early: a function not computed was called, or the
+  // cells stopped it. Nothing is read from then on.
+  bool stopped() const noexcept {
+    return not_computed_ != nullptr || (options_.stopped != nullptr && *options_.stopped);
+  }
   Scratch& scratch() noexcept { return scratch_; }
   int32_t CurrentYear();
   double Now();
@@ -112,6 +110,7 @@ class Interpreter {
   }
 
  private:
+  Value Evaluate(const Expr& expr);
   Value EvalReference(const ExprNode& n);
   Value EvalName(const ExprNode& n);
   Value EvalCall(uint32_t index, const ExprNode& n);
@@ -123,6 +122,7 @@ class Interpreter {
   Scratch scratch_;
   uint64_t lookups_ = 0;
   int name_depth_ = 0;
+  const FunctionInfo* not_computed_ = nullptr;  // the function not computed that was called
   std::optional<double> now_;
   std::optional<std::mt19937_64> random_;
 };

@@ -40,7 +40,9 @@ std::u16string CellLabel(const FormulaCell& f) {
 // A formula that reads a cell (or an area holding a cell) whose formula has
 // no result yet is stopped: the cells note the formulas it needs, answer
 // Empty from then on, and the interpreter ends early; its value is thrown
-// away and it runs again once they are computed.
+// away and it runs again once they are computed. One that reads a cell
+// whose formula is not computed is stopped the same way, and is not
+// computed either.
 struct WorkbookCalculation::State : public CellGrid {
   SparseCellGrid* cells;
   NamesObject* names;
@@ -53,6 +55,7 @@ struct WorkbookCalculation::State : public CellGrid {
   bool ran = false;
   bool stopped = false;          // the evaluation running read a cell without a result
   std::vector<uint32_t> needs;   // the formulas it needs
+  const NotComputed* not_computed = nullptr;  // or the outcome of a cell it read
 
   // One frame per formula being computed, each with the formulas its last
   // run needed: need_stack[begin, end), `next` the first not yet computed.
@@ -65,8 +68,11 @@ struct WorkbookCalculation::State : public CellGrid {
 
   bool Done(uint32_t id) const noexcept { return formulas[id].status == FormulaCell::Status::Done; }
 
-  [[noreturn]] void NotComputedAt(const FormulaColumns::Column& c, uint16_t row) {
-    throw NotComputedCall{std::get<NotComputed>(formulas[FormulaColumns::At(c, row)].result).function};
+  // Stops the evaluation: it read a cell whose formula is not computed, and
+  // is not computed either.
+  void NotComputedAt(const FormulaColumns::Column& c, uint16_t row) {
+    not_computed = &std::get<NotComputed>(formulas[FormulaColumns::At(c, row)].result);
+    stopped = true;
   }
 
   // Notes the formulas without a result in rows first..last of the column;
@@ -87,8 +93,11 @@ struct WorkbookCalculation::State : public CellGrid {
           stopped = true;
           return nullptr;
         }
-        if (std::holds_alternative<NotComputed>(formulas[id].result))
-          throw NotComputedCall{std::get<NotComputed>(formulas[id].result).function};
+        if (std::holds_alternative<NotComputed>(formulas[id].result)) {
+          not_computed = &std::get<NotComputed>(formulas[id].result);
+          stopped = true;
+          return nullptr;
+        }
       }
     }
     return cells->Find(sheet, row, column);
@@ -101,7 +110,7 @@ struct WorkbookCalculation::State : public CellGrid {
       if (c == nullptr) continue;
       Ready(*c, area.first_row, area.last_row);
       const auto nc = c->not_computed.lower_bound(area.first_row);
-      if (needs.empty() && nc != c->not_computed.end() && *nc <= area.last_row) NotComputedAt(*c, *nc);
+      if (needs.empty() && nc != c->not_computed.end() && *nc <= area.last_row) return NotComputedAt(*c, *nc);
     }
     if (!needs.empty()) {
       stopped = true;
@@ -122,13 +131,17 @@ struct WorkbookCalculation::State : public CellGrid {
         return true;
       }
       const auto nc = c->not_computed.lower_bound(first_row);
-      if (nc != c->not_computed.end() && *nc <= last_row) NotComputedAt(*c, *nc);
+      if (nc != c->not_computed.end() && *nc <= last_row) {
+        NotComputedAt(*c, *nc);
+        out = {};
+        return true;
+      }
     }
     return cells->Column(sheet, column, first_row, last_row, out);
   }
 
-  // The formula's outcome into `out`; false when it stopped, `needs` naming
-  // the formulas to compute first.
+  // The formula's outcome into `out`; false when it stopped to wait,
+  // `needs` naming the formulas to compute first.
   bool Evaluate(FormulaCell& f, Outcome& out) {
     auto& compiled = compiled_names[f.sheet];
     if (!compiled) compiled = std::make_unique<CompiledNames>(names, f.sheet);
@@ -142,6 +155,7 @@ struct WorkbookCalculation::State : public CellGrid {
     options.stopped = &stopped;
     stopped = false;
     needs.clear();
+    not_computed = nullptr;
     Interpreter interpreter(options);
     try {
       out = interpreter.Run(f.expr);
@@ -151,7 +165,9 @@ struct WorkbookCalculation::State : public CellGrid {
       if (!stopped)
         throw Error(static_cast<int32_t>(ErrorNumber::SubscriptOutOfRange), CellLabel(f) + u": lookup limit reached");
     }
-    return !stopped;
+    if (!needs.empty()) return false;
+    if (not_computed != nullptr) out = *not_computed;
+    return true;
   }
 
   void Finish(uint32_t id, Outcome result) {

@@ -121,11 +121,13 @@ TEST(WorkbookCalculation, AFormulaThatReadsOneNotComputedIsNotComputed) {
   const size_t plus = calc.AddFormula(0, 1, 1, u"=A1+1");
   const size_t skip = calc.AddFormula(0, 2, 1, u"=IF(FALSE,A1,7)");
   const size_t area = calc.AddFormula(0, 3, 1, u"=COUNTA(A1:A2)");
+  const size_t columns = calc.AddFormula(0, 4, 1, u"=COUNTA(A1:C1)");
   calc.Run();
   EXPECT_EQ(calc.result(0), Outcome(NotComputed{u"CELL"}));
   EXPECT_EQ(calc.result(plus), Outcome(NotComputed{u"CELL"}));
   EXPECT_EQ(calc.result(skip), Outcome(7.0));
   EXPECT_EQ(calc.result(area), Outcome(NotComputed{u"CELL"}));
+  EXPECT_EQ(calc.result(columns), Outcome(NotComputed{u"CELL"}));
   EXPECT_EQ(cells.Find(0, 0, 0), nullptr);
 }
 
