@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "brindle/host.hpp"
 #include "full/compile/program.hpp"
+#include "full/compile/writer.hpp"
 
 namespace brindle::full {
 
@@ -17,10 +19,14 @@ struct CompileContext {
   int16_t sheet = 0;             // the formula's sheet, for sheet-level names
 };
 
-// Compiles `text` into `program` (cleared first). A fault of the text raises
-// error 5, "position N: ...", N counting code points from 1; tokens beyond
-// BIFF8's expression limit raise error 9; an error of the names object
-// passes through. On failure `program` holds no usable result.
-void Compile(std::u16string_view text, const CompileContext& context, Program& program);
+// Compiles `text` into `program` (cleared first) and returns the sizes of
+// its tokens. A fault of the text raises error 5, "position N: ...", N
+// counting code points from 1; tokens beyond BIFF8's expression limit raise
+// error 9; an error of the names object passes through. On failure
+// `program` holds no usable result.
+ExpressionSize Compile(std::u16string_view text, const CompileContext& context, Program& program);
+// The same for a text that needs no copy: the parser reads up to the NUL
+// that ends a std::u16string.
+ExpressionSize Compile(const std::u16string& text, const CompileContext& context, Program& program);
 
 }  // namespace brindle::full

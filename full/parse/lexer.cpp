@@ -11,11 +11,62 @@
 #include "full/parse/syntax.hpp"
 
 namespace brindle::full {
+
+// One side of a reference: a cell "$B$3", a column "B" or a row "3", with
+// its numbers as written (1-based; they may lie outside the sheet).
+struct Lexer::Part {
+  enum class Kind : uint8_t { None, Cell, Column, Row } kind = Kind::None;
+  uint32_t column = 0;  // 1-based
+  uint32_t row = 0;     // 1-based
+  bool column_absolute = false;
+  bool row_absolute = false;
+};
+
+// A word of names, sheet names and references: where it ends, whether it
+// holds "$", and what it says as one side of a reference.
+struct Lexer::Word {
+  size_t end = 0;
+  bool dollar = false;
+  Part part;
+};
+
 namespace {
 
-bool IsSpace(char16_t c) noexcept { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
-bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
-bool IsLetter(char16_t c) noexcept { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
+using PartKind = Lexer::Part::Kind;
+
+// What an ASCII character starts; every character from U+0080 on starts a
+// word. NUL ends the text, or is a character no formula has.
+enum class Starts : uint8_t { Nothing, Space, Digit, Word, Dot, String, Error, QuotedSheet, Workbook, Punct, Compare };
+
+constexpr auto kStarts = [] {
+  std::array<Starts, 128> t{};
+  for (const char16_t c : {u' ', u'\t', u'\n', u'\r'}) t[c] = Starts::Space;
+  for (char16_t c = u'0'; c <= u'9'; ++c) t[c] = Starts::Digit;
+  for (char16_t c = u'a'; c <= u'z'; ++c) t[c] = t[c - 32] = Starts::Word;
+  for (const char16_t c : {u'_', u'\\', u'$'}) t[c] = Starts::Word;
+  t[u'.'] = Starts::Dot;
+  t[u'"'] = Starts::String;
+  t[u'#'] = Starts::Error;
+  t[u'\''] = Starts::QuotedSheet;
+  t[u'['] = Starts::Workbook;
+  for (const char16_t c : {u'+', u'-', u'*', u'/', u'^', u'&', u'%', u'=', u':', u',', u';', u'(', u')', u'{', u'}'})
+    t[c] = Starts::Punct;
+  t[u'<'] = t[u'>'] = Starts::Compare;
+  return t;
+}();
+
+// The operator of each character that is one by itself.
+constexpr auto kPuncts = [] {
+  std::array<Punct, 128> t{};
+  const std::pair<char16_t, Punct> ops[] = {
+      {u'+', Punct::Plus},  {u'-', Punct::Minus},  {u'*', Punct::Star},       {u'/', Punct::Slash},
+      {u'^', Punct::Caret}, {u'&', Punct::Amp},    {u'%', Punct::Percent},    {u'=', Punct::Eq},
+      {u':', Punct::Colon}, {u',', Punct::Comma},  {u';', Punct::Semicolon},  {u'(', Punct::LParen},
+      {u')', Punct::RParen}, {u'{', Punct::LBrace}, {u'}', Punct::RBrace}};
+  for (const auto& [c, p] : ops) t[c] = p;
+  return t;
+}();
+
 // Characters of names, sheet names and references written without quotes.
 constexpr auto kWordChars = [] {
   std::array<bool, 128> t{};
@@ -24,45 +75,69 @@ constexpr auto kWordChars = [] {
   for (const char16_t c : {u'_', u'.', u'\\', u'?', u'$'}) t[c] = true;
   return t;
 }();
+
 inline bool IsWordChar(char16_t c) noexcept { return c >= 0x80 || kWordChars[c]; }
+inline bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
+inline bool IsLetter(char16_t c) noexcept { return static_cast<char16_t>((c | 0x20) - u'a') < 26; }
+inline bool IsSpace(char16_t c) noexcept { return c < 0x80 && kStarts[c] == Starts::Space; }
 
-// One side of a reference: a cell "$B$3", a column "B" or a row "3", with
-// its numbers as written (1-based; they may lie outside the sheet).
-struct Part {
-  enum class Kind : uint8_t { None, Cell, Column, Row } kind = Kind::None;
-  uint32_t column = 0;  // 1-based
-  uint32_t row = 0;     // 1-based
-  bool column_absolute = false;
-  bool row_absolute = false;
-};
-
-Part ReadPart(std::u16string_view w) noexcept {
-  Part p;
-  size_t i = 0;
-  bool dollar = i < w.size() && w[i] == u'$';
-  if (dollar) ++i;
+// The part written as the word that starts at `at`, read until the word
+// ends (`end`); false when the word is not one (then `end` is where that was
+// seen, and `dollar` whether a "$" came before).
+bool ReadPart(const char16_t* s, size_t at, Lexer::Part& p, size_t& end, bool& dollar) noexcept {
+  size_t i = at;
+  const bool first_dollar = s[i] == u'$';
+  if (first_dollar) ++i;
+  dollar = first_dollar;
   const size_t letters = i;
-  while (i < w.size() && IsLetter(w[i])) {
-    if (i - letters == 3) return {};
-    p.column = p.column * 26 + static_cast<uint32_t>((w[i] | 0x20) - u'a' + 1);
-    ++i;
+  for (; IsLetter(s[i]); ++i) {
+    if (i - letters == 3) return end = i, false;
+    p.column = p.column * 26 + static_cast<uint32_t>((s[i] | 0x20) - u'a' + 1);
   }
+  bool row_dollar = first_dollar;
   if (i > letters) {
-    p.column_absolute = dollar;
-    if (i == w.size()) {
-      p.kind = Part::Kind::Column;
-      return p;
+    p.column_absolute = first_dollar;
+    if (!IsWordChar(s[i])) {
+      p.kind = PartKind::Column;
+      return end = i, true;
     }
-    dollar = w[i] == u'$';
-    if (dollar) ++i;
+    row_dollar = s[i] == u'$';
+    if (row_dollar) ++i;
+    dollar |= row_dollar;
   }
   const size_t digits = i;
-  for (; i < w.size() && IsDigit(w[i]); ++i)
-    if (p.row <= biff::kMaxRows) p.row = p.row * 10 + static_cast<uint32_t>(w[i] - u'0');
-  if (i == digits || i != w.size()) return {};
-  p.row_absolute = dollar;
-  p.kind = letters == digits ? Part::Kind::Row : Part::Kind::Cell;
-  return p;
+  for (; IsDigit(s[i]); ++i)
+    if (p.row <= biff::kMaxRows) p.row = p.row * 10 + static_cast<uint32_t>(s[i] - u'0');
+  end = i;
+  if (i == digits || IsWordChar(s[i])) return false;
+  p.row_absolute = row_dollar;
+  p.kind = letters == digits ? PartKind::Row : PartKind::Cell;
+  return true;
+}
+
+CellField Field(const Lexer::Part& p, bool first) noexcept {
+  CellField f;
+  switch (p.kind) {
+    case PartKind::Column:  // whole columns: A$1:A$65536
+      f.row = first ? 0 : static_cast<uint16_t>(biff::kMaxRows - 1);
+      f.row_relative = false;
+      f.column = static_cast<uint16_t>(p.column - 1);
+      f.column_relative = !p.column_absolute;
+      break;
+    case PartKind::Row:  // whole rows: $A1:$IV1
+      f.column = first ? 0 : static_cast<uint16_t>(biff::kMaxColumns - 1);
+      f.column_relative = false;
+      f.row = static_cast<uint16_t>(p.row - 1);
+      f.row_relative = !p.row_absolute;
+      break;
+    default:
+      f.row = static_cast<uint16_t>(p.row - 1);
+      f.column = static_cast<uint16_t>(p.column - 1);
+      f.row_relative = !p.row_absolute;
+      f.column_relative = !p.column_absolute;
+      break;
+  }
+  return f;
 }
 
 std::string Utf8Upper(std::u16string_view w) {
@@ -75,13 +150,12 @@ std::string Utf8Upper(std::u16string_view w) {
 }  // namespace
 
 Lexer::Lexer(std::u16string_view text, Program& program) noexcept
-    : text_(text), program_(program), pos_(!text.empty() && text[0] == u'=' ? 1 : 0) {}
+    : s_(text.data()), n_(text.size()), program_(program), pos_(text.data()[0] == u'=' ? 1 : 0) {}
 
-
-void Lexer::Fail(size_t at, std::string_view message) const { SyntaxError(text_, at, message); }
+void Lexer::Fail(size_t at, std::string_view message) const { SyntaxError(text(), at, message); }
 
 void Lexer::FailCharacter(size_t at) const {
-  const char16_t c = text_[at];
+  const char16_t c = s_[at];
   std::string shown;
   if (c >= 0x20 && c < 0x7F) {
     shown = "unexpected character \"" + std::string(1, static_cast<char>(c)) + "\"";
@@ -95,88 +169,111 @@ void Lexer::FailCharacter(size_t at) const {
 
 void Lexer::FailPart(size_t where, bool column, uint32_t row) const {
   if (column) {
-    const size_t letters = where + (text_[where] == u'$' ? 1 : 0);
+    const size_t letters = where + (s_[where] == u'$' ? 1 : 0);
     size_t n = letters;
-    while (n < text_.size() && IsLetter(text_[n])) ++n;
-    Fail(where, "column " + Utf8Upper(text_.substr(letters, n - letters)) + " is outside the sheet");
+    while (IsLetter(s_[n])) ++n;
+    Fail(where, "column " + Utf8Upper(text().substr(letters, n - letters)) + " is outside the sheet");
   }
   Fail(where, row == 0 ? std::string("row 0 is outside the sheet")
               : row > 9999999 ? std::string("the row number is outside the sheet")
                               : "row " + std::to_string(row) + " is outside the sheet");
 }
 
+void Lexer::FailInvalid(size_t at, size_t end) const {
+  Fail(at, "invalid reference \"" + Utf8Upper(text().substr(at, end - at)) + "\"");
+}
+
 size_t Lexer::WordEnd(size_t at) const noexcept {
-  while (at < text_.size() && IsWordChar(text_[at])) ++at;
+  while (IsWordChar(s_[at])) ++at;
   return at;
 }
 
+Lexer::Word Lexer::Scan(size_t at) const noexcept {
+  Word w;
+  if (ReadPart(s_, at, w.part, w.end, w.dollar)) return w;
+  w.part = {};
+  for (; IsWordChar(s_[w.end]); ++w.end) w.dollar |= s_[w.end] == u'$';
+  return w;
+}
+
 void Lexer::Read(Token& t) {
-  t = Token{};
-  while (pos_ < text_.size() && IsSpace(text_[pos_])) {
-    ++pos_;
-    t.space_before = true;
-  }
-  t.start = static_cast<uint32_t>(pos_);
-  if (pos_ >= text_.size()) {
-    t.kind = TokenKind::End;
-  } else {
-    const char16_t c = text_[pos_];
-    if (IsDigit(c) || (c == u'.' && pos_ + 1 < text_.size() && IsDigit(text_[pos_ + 1]))) {
+  const char16_t* const s = s_;
+  size_t pos = pos_;
+  while (IsSpace(s[pos])) ++pos;
+  t.space_before = pos != pos_;
+  pos_ = pos;
+  t.start = static_cast<uint32_t>(pos);
+  t.punct = Punct::None;
+  const char16_t c = s[pos];
+  switch (c >= 0x80 ? Starts::Word : kStarts[c]) {
+    case Starts::Punct:
+      t.kind = TokenKind::Operator;
+      t.punct = kPuncts[c];
+      pos_ = pos + 1;
+      break;
+    case Starts::Word: ReadWordOrReference(t); break;
+    case Starts::Digit: ReadNumberOrRows(t); break;
+    case Starts::Compare: ReadComparison(t, c); break;
+    case Starts::Dot:
+      if (!IsDigit(s[pos + 1])) FailCharacter(pos);
       ReadNumberOrRows(t);
-    } else if (c == u'"') {
-      ReadString(t);
-    } else if (c == u'#') {
-      ReadErrorLiteral(t);
-    } else if (c == u'\'') {
-      ReadQuotedSheet(t);
-    } else if (c == u'[') {
-      Fail(pos_, "references to other workbooks are not supported");
-    } else if (IsWordChar(c) && c != u'.' && c != u'?') {
-      ReadWordOrReference(t);
-    } else {
-      ReadPunct(t);
-    }
+      break;
+    case Starts::String: ReadString(t); break;
+    case Starts::Error: ReadErrorLiteral(t); break;
+    case Starts::QuotedSheet: ReadQuotedSheet(t); break;
+    case Starts::Workbook: Fail(pos, "references to other workbooks are not supported");
+    case Starts::Nothing:
+      if (pos < n_) FailCharacter(pos);
+      t.kind = TokenKind::End;
+      break;
+    case Starts::Space: FailCharacter(pos);
   }
   t.end = static_cast<uint32_t>(pos_);
 }
 
+void Lexer::AddReference(Token& t, const Reference& r) {
+  t.kind = TokenKind::Reference;
+  t.reference = static_cast<uint32_t>(program_.references.size());
+  program_.references.push_back(r);
+}
+
 void Lexer::ReadNumberOrRows(Token& t) {
+  const char16_t* const s = s_;
   size_t i = pos_;
-  while (i < text_.size() && IsDigit(text_[i])) ++i;
+  uint64_t integer = 0;
+  for (; IsDigit(s[i]); ++i) integer = integer * 10 + static_cast<uint64_t>(s[i] - u'0');
   // "1:3", "2:$5": whole rows.
-  if (i < text_.size() && text_[i] == u':' && i + 1 < text_.size() &&
-      (IsDigit(text_[i + 1]) || text_[i + 1] == u'$')) {
+  if (s[i] == u':' && (IsDigit(s[i + 1]) || s[i + 1] == u'$')) {
     Reference r;
     size_t end;
     if (ReadReference(pos_, r, end)) {
-      t.kind = TokenKind::Reference;
-      t.reference = static_cast<uint32_t>(program_.references.size());
-      program_.references.push_back(r);
+      AddReference(t, r);
       pos_ = end;
       return;
     }
   }
   const size_t integer_end = i;
-  if (i < text_.size() && text_[i] == u'.') {
-    ++i;
-    while (i < text_.size() && IsDigit(text_[i])) ++i;
-  }
-  if (i < text_.size() && (text_[i] == u'e' || text_[i] == u'E')) {
+  uint64_t digits = integer;
+  if (s[i] == u'.')
+    for (++i; IsDigit(s[i]); ++i) digits = digits * 10 + static_cast<uint64_t>(s[i] - u'0');
+  const size_t fraction_end = i;
+  if (s[i] == u'e' || s[i] == u'E') {
     size_t e = i + 1;
-    if (e < text_.size() && (text_[e] == u'+' || text_[e] == u'-')) ++e;
+    if (s[e] == u'+' || s[e] == u'-') ++e;
     const size_t exponent = e;
-    while (e < text_.size() && IsDigit(text_[e])) ++e;
+    while (IsDigit(s[e])) ++e;
     if (e == exponent) Fail(i, "the exponent of a number has no digits");
     i = e;
   }
   t.kind = TokenKind::Number;
-  if (i == integer_end && i - pos_ <= 15) {
-    uint64_t v = 0;
-    for (size_t k = pos_; k < i; ++k) v = v * 10 + static_cast<uint64_t>(text_[k] - u'0');
-    t.number = static_cast<double>(v);
+  if (i == integer_end && integer_end - pos_ <= 15) {
+    t.number = static_cast<double>(integer);
+  } else if (i == fraction_end && i > integer_end && i - pos_ <= 16 &&
+             ExactDecimal(digits, static_cast<int>(i - pos_ - 1), static_cast<int>(i - integer_end - 1), t.number)) {
+    // a decimal of at most 15 digits: exact as its digits over a power of ten
   } else {
     try {
-      t.number = NumericToDouble(text_.substr(pos_, i - pos_));
+      t.number = NumericToDouble(text().substr(pos_, i - pos_));
     } catch (const Error&) {
       Fail(pos_, "the number is too large");
     }
@@ -185,16 +282,15 @@ void Lexer::ReadNumberOrRows(Token& t) {
 }
 
 void Lexer::ReadString(Token& t) {
+  const char16_t* const s = s_;
   size_t i = pos_ + 1;
   size_t chars = 0;
   for (;; ++i) {
-    if (i >= text_.size()) Fail(pos_, "the string has no closing quote");
-    if (text_[i] == u'"') {
-      if (i + 1 < text_.size() && text_[i + 1] == u'"') {
-        ++i;
-      } else {
-        break;
-      }
+    if (s[i] == u'"') {
+      if (s[i + 1] != u'"') break;
+      ++i;
+    } else if (s[i] == 0 && i >= n_) {
+      Fail(pos_, "the string has no closing quote");
     }
     ++chars;
   }
@@ -203,17 +299,23 @@ void Lexer::ReadString(Token& t) {
   pos_ = i + 1;
 }
 
-void Lexer::AppendString(const Token& t, std::u16string& out) const {
+TextSpan Lexer::StringText(const Token& t) {
+  std::u16string& out = program_.text;
+  const auto offset = static_cast<uint32_t>(out.size());
   for (size_t i = t.start + 1; i + 1 < t.end; ++i) {
-    out.push_back(text_[i]);
-    if (text_[i] == u'"') ++i;
+    out.push_back(s_[i]);
+    if (s_[i] == u'"') ++i;
   }
+  return {offset, static_cast<uint32_t>(out.size() - offset)};
 }
 
 void Lexer::ReadErrorLiteral(Token& t) {
+  // Every literal ends in "!", "?" or "A" ("#N/A"), which nothing else folds to.
   for (const size_t length : {size_t{7}, size_t{6}, size_t{5}, size_t{4}}) {
-    if (text_.size() - pos_ < length) continue;
-    if (const std::optional<ErrorCode> code = ParseErrorLiteral(text_.substr(pos_, length))) {
+    if (n_ - pos_ < length) continue;
+    const char16_t last = s_[pos_ + length - 1];
+    if (last != u'!' && last != u'?' && (last | 0x20) != u'a') continue;
+    if (const std::optional<ErrorCode> code = ParseErrorLiteral(text().substr(pos_, length))) {
       t.kind = TokenKind::ErrorLiteral;
       t.code = static_cast<uint8_t>(*code);
       pos_ += length;
@@ -224,66 +326,73 @@ void Lexer::ReadErrorLiteral(Token& t) {
 }
 
 void Lexer::ReadQuotedSheet(Token& t) {
+  const char16_t* const s = s_;
   const size_t start = pos_;
-  std::u16string name;
+  // The unquoted name goes straight into the program's text.
+  std::u16string& name = program_.text;
+  const size_t offset = name.size();
+  size_t colon = std::u16string::npos;
   size_t i = pos_ + 1;
   for (;; ++i) {
-    if (i >= text_.size()) Fail(start, "the quoted sheet name has no closing quote");
-    if (text_[i] == u'\'') {
-      if (i + 1 < text_.size() && text_[i + 1] == u'\'') {
-        ++i;
-      } else {
-        break;
-      }
+    if (s[i] == u'\'') {
+      if (s[i + 1] != u'\'') break;
+      ++i;
+    } else if (s[i] == 0 && i >= n_) {
+      Fail(start, "the quoted sheet name has no closing quote");
     }
-    if (text_[i] == u'[') Fail(start, "references to other workbooks are not supported");
-    name.push_back(text_[i]);
+    if (s[i] == u'[') Fail(start, "references to other workbooks are not supported");
+    if (s[i] == u':' && colon == std::u16string::npos) colon = name.size();
+    name.push_back(s[i]);
   }
   pos_ = i + 1;
-  if (pos_ >= text_.size() || text_[pos_] != u'!') Fail(pos_, "\"!\" expected after a quoted sheet name");
+  if (s[pos_] != u'!') Fail(pos_, "\"!\" expected after a quoted sheet name");
   ++pos_;
   // 'First:Last'!A1 names a span; a sheet name cannot hold ":".
-  const size_t colon = name.find(u':');
-  const std::u16string_view first = std::u16string_view(name).substr(0, colon);
-  const std::u16string_view last = colon == std::u16string::npos ? first : std::u16string_view(name).substr(colon + 1);
-  if (first.empty() || last.empty()) Fail(start, "a sheet name is empty");
-  const TextSpan f = program_.AddText(first);
-  ReadQualified(t, f, colon == std::u16string::npos ? f : program_.AddText(last));
+  const auto at = [](size_t from, size_t to) {
+    return TextSpan{static_cast<uint32_t>(from), static_cast<uint32_t>(to - from)};
+  };
+  const TextSpan first = at(offset, colon == std::u16string::npos ? name.size() : colon);
+  const TextSpan last = colon == std::u16string::npos ? first : at(colon + 1, name.size());
+  if (first.length == 0 || last.length == 0) Fail(start, "a sheet name is empty");
+  ReadQualified(t, first, last);
 }
 
 void Lexer::ReadWordOrReference(Token& t) {
-  const size_t end = WordEnd(pos_);
-  const std::u16string_view word = text_.substr(pos_, end - pos_);
-  if (end < text_.size() && text_[end] == u'(' && word.find(u'$') == std::u16string_view::npos) {
+  const Word w = Scan(pos_);
+  const size_t end = w.end;
+  const char16_t next = s_[end];
+  if (next == u'(' && !w.dollar) {
     t.kind = TokenKind::Word;  // a function's name
     pos_ = end;
     return;
   }
   // Sheet!A1 and First:Last!A1
-  if (end < text_.size() && text_[end] == u'!') {
-    const TextSpan sheet = program_.AddText(word);
+  if (next == u'!') {
+    const TextSpan sheet = program_.AddText(text().substr(pos_, end - pos_));
     pos_ = end + 1;
     return ReadQualified(t, sheet, sheet);
   }
-  if (end + 1 < text_.size() && text_[end] == u':') {
-    const size_t end2 = WordEnd(end + 1);
-    if (end2 < text_.size() && text_[end2] == u'!' && end2 > end + 1) {
-      const TextSpan first = program_.AddText(word);
-      const TextSpan last = program_.AddText(text_.substr(end + 1, end2 - end - 1));
-      pos_ = end2 + 1;
-      return ReadQualified(t, first, last);
-    }
-  }
   Reference r;
   size_t ref_end;
-  if (ReadReference(pos_, r, ref_end)) {
-    t.kind = TokenKind::Reference;
-    t.reference = static_cast<uint32_t>(program_.references.size());
-    program_.references.push_back(r);
+  bool reference;
+  if (next == u':') {
+    const Word w2 = Scan(end + 1);
+    if (s_[w2.end] == u'!' && w2.end > end + 1) {
+      const TextSpan first = program_.AddText(text().substr(pos_, end - pos_));
+      const TextSpan last = program_.AddText(text().substr(end + 1, w2.end - end - 1));
+      pos_ = w2.end + 1;
+      return ReadQualified(t, first, last);
+    }
+    reference = MakeReference(pos_, w, &w2, r, ref_end);
+  } else {
+    reference = MakeReference(pos_, w, nullptr, r, ref_end);
+  }
+  if (reference) {
+    AddReference(t, r);
     pos_ = ref_end;
     return;
   }
-  if (word.find(u'$') != std::u16string_view::npos) Fail(pos_, "invalid reference \"" + Utf8Upper(word) + "\"");
+  if (w.dollar) FailInvalid(pos_, end);
   t.kind = TokenKind::Word;
   pos_ = end;
 }
@@ -291,67 +400,41 @@ void Lexer::ReadWordOrReference(Token& t) {
 void Lexer::ReadQualified(Token& t, TextSpan first, TextSpan last) {
   Reference r;
   size_t end;
-  if (pos_ < text_.size() && text_[pos_] == u'#') Fail(pos_, "a deleted reference (#REF!) is not supported");
+  if (s_[pos_] == u'#') Fail(pos_, "a deleted reference (#REF!) is not supported");
   if (!ReadReference(pos_, r, end)) {
-    const size_t word_end = WordEnd(pos_);
-    if (word_end > pos_) Fail(pos_, "names qualified by a sheet are not supported");
+    if (WordEnd(pos_) > pos_) Fail(pos_, "names qualified by a sheet are not supported");
     Fail(pos_, "a reference expected after the sheet name");
   }
   r.has_sheets = true;
   r.first_sheet = first;
   r.last_sheet = last;
-  t.kind = TokenKind::Reference;
-  t.reference = static_cast<uint32_t>(program_.references.size());
-  program_.references.push_back(r);
+  AddReference(t, r);
   pos_ = end;
 }
 
 bool Lexer::ReadReference(size_t at, Reference& out, size_t& end) {
-  const size_t end1 = WordEnd(at);
-  const Part p1 = ReadPart(text_.substr(at, end1 - at));
-  Part p2;
-  size_t end2 = end1, at2 = end1;
-  if (end1 < text_.size() && text_[end1] == u':') {
-    at2 = end1 + 1;
-    end2 = WordEnd(at2);
-    p2 = ReadPart(text_.substr(at2, end2 - at2));
+  const Word w = Scan(at);
+  if (s_[w.end] == u':') {
+    const Word w2 = Scan(w.end + 1);
+    return MakeReference(at, w, &w2, out, end);
   }
-  const bool pair = p2.kind == p1.kind && p1.kind != Part::Kind::None;
-  if (!pair && p1.kind != Part::Kind::Cell) return false;
+  return MakeReference(at, w, nullptr, out, end);
+}
+
+bool Lexer::MakeReference(size_t at, const Word& w1, const Word* w2, Reference& out, size_t& end) {
+  // A cell, or two parts of a kind joined by ":".
+  const Part& p1 = w1.part;
+  const bool pair = w2 != nullptr && w2->part.kind == p1.kind && p1.kind != PartKind::None;
+  if (!pair && p1.kind != PartKind::Cell) return false;
   const auto check = [&](const Part& p, size_t where) {
-    if (p.kind != Part::Kind::Row && p.column > biff::kMaxColumns) FailPart(where, true, 0);
-    if (p.kind != Part::Kind::Column && (p.row == 0 || p.row > biff::kMaxRows)) FailPart(where, false, p.row);
+    if (p.kind != PartKind::Row && p.column > biff::kMaxColumns) FailPart(where, true, 0);
+    if (p.kind != PartKind::Column && (p.row == 0 || p.row > biff::kMaxRows)) FailPart(where, false, p.row);
   };
   check(p1, at);
-  if (pair) check(p2, at2);
-  const auto field = [](const Part& p, bool first) {
-    CellField f;
-    switch (p.kind) {
-      case Part::Kind::Column:  // whole columns: A$1:A$65536
-        f.row = first ? 0 : static_cast<uint16_t>(biff::kMaxRows - 1);
-        f.row_relative = false;
-        f.column = static_cast<uint16_t>(p.column - 1);
-        f.column_relative = !p.column_absolute;
-        break;
-      case Part::Kind::Row:  // whole rows: $A1:$IV1
-        f.column = first ? 0 : static_cast<uint16_t>(biff::kMaxColumns - 1);
-        f.column_relative = false;
-        f.row = static_cast<uint16_t>(p.row - 1);
-        f.row_relative = !p.row_absolute;
-        break;
-      default:
-        f.row = static_cast<uint16_t>(p.row - 1);
-        f.column = static_cast<uint16_t>(p.column - 1);
-        f.row_relative = !p.row_absolute;
-        f.column_relative = !p.column_absolute;
-        break;
-    }
-    return f;
-  };
-  out = Reference{};
-  out.first = field(p1, true);
+  if (pair) check(w2->part, w1.end + 1);
+  out.first = Field(p1, true);
   out.area = pair;
-  out.last = pair ? field(p2, false) : out.first;
+  out.last = pair ? Field(w2->part, false) : out.first;
   // B2:A1 is the area A1:B2: each corner's row and column, with its "$",
   // go where they belong, as spreadsheet programs store the area.
   if (out.first.row > out.last.row) {
@@ -362,42 +445,18 @@ bool Lexer::ReadReference(size_t at, Reference& out, size_t& end) {
     std::swap(out.first.column, out.last.column);
     std::swap(out.first.column_relative, out.last.column_relative);
   }
-  end = pair ? end2 : end1;
+  end = pair ? w2->end : w1.end;
   return true;
 }
 
-void Lexer::ReadPunct(Token& t) {
-  const char16_t c = text_[pos_];
-  const char16_t next = pos_ + 1 < text_.size() ? text_[pos_ + 1] : u'\0';
+void Lexer::ReadComparison(Token& t, char16_t c) {
+  const char16_t next = s_[pos_ + 1];
   t.kind = TokenKind::Operator;
-  size_t length = 1;
-  switch (c) {
-    case u'+': t.punct = Punct::Plus; break;
-    case u'-': t.punct = Punct::Minus; break;
-    case u'*': t.punct = Punct::Star; break;
-    case u'/': t.punct = Punct::Slash; break;
-    case u'^': t.punct = Punct::Caret; break;
-    case u'&': t.punct = Punct::Amp; break;
-    case u'%': t.punct = Punct::Percent; break;
-    case u'=': t.punct = Punct::Eq; break;
-    case u'<':
-      t.punct = next == u'>' ? Punct::Ne : next == u'=' ? Punct::Le : Punct::Lt;
-      length = t.punct == Punct::Lt ? 1 : 2;
-      break;
-    case u'>':
-      t.punct = next == u'=' ? Punct::Ge : Punct::Gt;
-      length = t.punct == Punct::Gt ? 1 : 2;
-      break;
-    case u':': t.punct = Punct::Colon; break;
-    case u',': t.punct = Punct::Comma; break;
-    case u';': t.punct = Punct::Semicolon; break;
-    case u'(': t.punct = Punct::LParen; break;
-    case u')': t.punct = Punct::RParen; break;
-    case u'{': t.punct = Punct::LBrace; break;
-    case u'}': t.punct = Punct::RBrace; break;
-    default: FailCharacter(pos_);
-  }
-  pos_ += length;
+  if (c == u'<')
+    t.punct = next == u'>' ? Punct::Ne : next == u'=' ? Punct::Le : Punct::Lt;
+  else
+    t.punct = next == u'=' ? Punct::Ge : Punct::Gt;
+  pos_ += t.punct == Punct::Lt || t.punct == Punct::Gt ? 1 : 2;
 }
 
 }  // namespace brindle::full

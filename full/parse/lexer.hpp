@@ -2,10 +2,14 @@
 // strings, error literals, references (with their sheets), words (names of
 // functions and defined names, TRUE, FALSE) and operators. Spaces and line
 // breaks are not tokens; a token records whether they came before it, for
-// the intersection operator.
+// the intersection operator. One pass over the characters, classified by a
+// table and read up to the NUL that follows the text, so that no loop needs
+// to test for the end; nothing is copied but the names of sheets and the
+// characters of strings, which go into the program.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "full/compile/program.hpp"
@@ -14,25 +18,28 @@ namespace brindle::full {
 
 enum class TokenKind : uint8_t { End, Number, String, ErrorLiteral, Reference, Word, Operator };
 
+// An operator token's character(s); None for every other token.
 enum class Punct : uint8_t {
   Plus, Minus, Star, Slash, Caret, Amp, Percent, Eq, Ne, Lt, Le, Gt, Ge,
-  Colon, Comma, Semicolon, LParen, RParen, LBrace, RBrace,
+  Colon, Comma, Semicolon, LParen, RParen, LBrace, RBrace, None,
 };
 
+// Only the fields of its kind are set.
 struct Token {
   TokenKind kind = TokenKind::End;
-  Punct punct = Punct::Plus;  // Operator
+  Punct punct = Punct::None;
   bool space_before = false;
-  uint32_t start = 0;         // UTF-16 index of the first character
-  uint32_t end = 0;           // one past the last
-  double number = 0;          // Number
-  uint8_t code = 0;           // ErrorLiteral: the error code
-  uint32_t reference = 0;     // Reference: the index in Program::references
+  uint8_t code = 0;        // ErrorLiteral: the error code
+  uint32_t start = 0;      // UTF-16 index of the first character
+  uint32_t end = 0;        // one past the last
+  uint32_t reference = 0;  // Reference: the index in Program::references
+  double number = 0;       // Number
 };
 
 class Lexer {
  public:
-  // Reads `text` (a leading "=" skipped); references go into `program`.
+  // Reads `text` (a leading "=" skipped), which must be followed by a NUL
+  // (text.data()[text.size()] == 0); references go into `program`.
   Lexer(std::u16string_view text, Program& program) noexcept;
 
   // The next token, read on first use.
@@ -48,10 +55,17 @@ class Lexer {
     has_peeked_ = false;
     return peeked_;
   }
-  std::u16string_view text() const noexcept { return text_; }
+  // Drops the token Peek gave.
+  void Skip() noexcept { has_peeked_ = false; }
+  std::u16string_view text() const noexcept { return {s_, n_}; }
 
-  // The characters of a string token without its quotes, "" read as ".
-  void AppendString(const Token& t, std::u16string& out) const;
+  // The characters of a string token without its quotes, "" read as ", into
+  // the program's text.
+  TextSpan StringText(const Token& t);
+
+  // A side of a reference, and a word, as the lexer's source reads them.
+  struct Part;
+  struct Word;
 
  private:
   void Read(Token& t);
@@ -60,18 +74,25 @@ class Lexer {
   void ReadQuotedSheet(Token& t);
   void ReadString(Token& t);
   void ReadErrorLiteral(Token& t);
-  void ReadPunct(Token& t);
+  void ReadComparison(Token& t, char16_t c);
   // The reference after a sheet prefix, from pos_ on.
   void ReadQualified(Token& t, TextSpan first, TextSpan last);
   // A reference written from `at` (cell, area, whole columns or rows);
   // false when the text there is not one.
   bool ReadReference(size_t at, Reference& out, size_t& end);
+  // The reference of the word `w1` at `at`, and `w2` after a ":" that
+  // follows it (null: none).
+  bool MakeReference(size_t at, const Word& w1, const Word* w2, Reference& out, size_t& end);
+  void AddReference(Token& t, const Reference& r);
+  Word Scan(size_t at) const noexcept;
   size_t WordEnd(size_t at) const noexcept;
   [[noreturn]] void Fail(size_t at, std::string_view message) const;
   [[noreturn, gnu::cold, gnu::noinline]] void FailCharacter(size_t at) const;
   [[noreturn, gnu::cold, gnu::noinline]] void FailPart(size_t where, bool column, uint32_t row) const;
+  [[noreturn, gnu::cold, gnu::noinline]] void FailInvalid(size_t at, size_t end) const;
 
-  std::u16string_view text_;
+  const char16_t* s_;
+  size_t n_;
   Program& program_;
   size_t pos_;
   Token peeked_;

@@ -5,13 +5,15 @@
 #include "core/case.hpp"
 #include "full/functions/registry.hpp"
 #include "full/parse/lexer.hpp"
+#include "full/parse/syntax.hpp"
 
 namespace brindle::full {
 namespace {
 
-// Each node stands for at least one byte of tokens, so a tree of more nodes
-// than the expression limit cannot be written; the bound also bounds the
-// depth of every recursion over the tree.
+// The formula is read as a tree of nodes (operands, operators, calls and
+// groups), each of which stands for at least one byte of tokens, so a tree
+// of more nodes than the expression limit cannot be written; the bound also
+// bounds the depth of the parser's recursion.
 constexpr size_t kMaxNodes = biff::kMaxExpressionSize;
 
 struct BinaryOperator {
@@ -39,7 +41,7 @@ BinaryOperator BinaryOf(const Token& t) {
   }
 }
 
-bool Is(const Token& t, Punct p) { return t.kind == TokenKind::Operator && t.punct == p; }
+bool Is(const Token& t, Punct p) { return t.punct == p; }
 
 // Whether a token can begin an operand (after a space: an intersection).
 bool StartsOperand(const Token& t) {
@@ -53,19 +55,20 @@ bool StartsOperand(const Token& t) {
   return false;
 }
 
+constexpr Place Value(Place p) noexcept { return {ArgClass::Value, p.forced}; }
+
 class Parser {
  public:
-  Parser(std::u16string_view text, Tree& tree, Program& program)
+  Parser(std::u16string_view text, Builder& builder, Program& program, ParseScratch& scratch)
       : lexer_(text, program),
-        tree_(tree),
+        b_(builder),
         program_(program),
-        prefixes_(tree.prefixes),
-        operators_(tree.operators),
-        values_(tree.values),
-        pending_(tree.pending) {}
+        prefixes_(scratch.prefixes),
+        operators_(scratch.operators),
+        operands_(scratch.operands) {}
 
   void Run() {
-    tree_.root = Expression(false);
+    Expression(false, {});
     const Token& t = lexer_.Peek();
     if (t.kind != TokenKind::End) {
       if (Is(t, Punct::RParen)) Fail(t.start, "unexpected \")\", no \"(\" before it");
@@ -92,117 +95,123 @@ class Parser {
                     "the formula is longer than BIFF8's limit of 1,800 bytes of tokens");
   }
 
-  uint32_t Add(Node node) {
-    if (tree_.nodes.size() >= kMaxNodes) TooLong(node.position);
-    tree_.nodes.push_back(node);
-    return static_cast<uint32_t>(tree_.nodes.size() - 1);
+  // One more node of the tree, at `at`.
+  void Count(uint32_t at) {
+    if (nodes_ >= kMaxNodes) TooLong(at);
+    ++nodes_;
   }
 
   // Binary operators, by precedence climbing; `in_group`: inside
   // parentheses that are not an argument list, where "," is the union.
-  uint32_t Expression(bool in_group, int min_level = 0) {
-    uint32_t left = Operand(in_group);
+  uint32_t Expression(bool in_group, Place place, int min_level = 0) {
+    uint32_t left = Operand(in_group, place);
     for (;;) {
       const BinaryOperator op = BinaryOf(lexer_.Peek());
       if (op.level < min_level) return left;
-      const Token t = lexer_.Next();
-      const uint32_t right = Expression(in_group, op.level + 1);
-      left = Add(MakeNode(NodeKind::Binary, op.code, t.start, left, right));
+      const uint32_t at = lexer_.Peek().start;
+      lexer_.Skip();
+      b_.Reclassify(left, Value(place));
+      Expression(in_group, Value(place), op.level + 1);
+      Count(at);
+      left = b_.Operator(OpKind::Binary, op.code, at);
     }
   }
 
   // One operand of the binary operators: prefix signs, then the reference
   // operators over primaries (":" tighter than the intersection, which is
   // tighter than ","), then "%". Loops and explicit stacks, no recursion.
-  uint32_t Operand(bool in_group) {
+  uint32_t Operand(bool in_group, Place place) {
     const size_t prefix_base = prefixes_.size();
     while (Is(lexer_.Peek(), Punct::Minus) || Is(lexer_.Peek(), Punct::Plus)) {
       const Token t = lexer_.Next();
-      if (prefixes_.size() - prefix_base >= kMaxNodes) Add(MakeNode(NodeKind::Unary, 0, t.start));
-      prefixes_.push_back(MakeNode(NodeKind::Unary, t.punct == Punct::Minus ? biff::kPtgUminus : biff::kPtgUplus, t.start));
+      if (prefixes_.size() - prefix_base >= kMaxNodes) Count(t.start);
+      prefixes_.push_back({t.start, t.punct == Punct::Minus ? biff::kPtgUminus : biff::kPtgUplus, 0});
     }
-    uint32_t operand = References(in_group);
+    uint32_t operand = References(in_group, prefixes_.size() > prefix_base ? Value(place) : place);
     while (prefixes_.size() > prefix_base) {
-      Node n = prefixes_.back();
+      const ParseScratch::Pending p = prefixes_.back();
       prefixes_.pop_back();
-      n.a = operand;
-      operand = Add(n);
+      Count(p.at);
+      operand = b_.Operator(OpKind::Unary, p.code, p.at);
     }
     while (Is(lexer_.Peek(), Punct::Percent)) {
-      const Token t = lexer_.Next();
-      operand = Add(MakeNode(NodeKind::Unary, biff::kPtgPercent, t.start, operand));
+      const uint32_t at = lexer_.Peek().start;
+      lexer_.Skip();
+      b_.Reclassify(operand, Value(place));
+      Count(at);
+      operand = b_.Operator(OpKind::Unary, biff::kPtgPercent, at);
     }
     return operand;
   }
 
   // Primaries joined by ":", intersections and (in a group) ",".
-  uint32_t References(bool in_group) {
-    const size_t value_base = values_.size(), op_base = operators_.size();
-    values_.push_back(Primary());
+  uint32_t References(bool in_group, Place place) {
+    const size_t operand_base = operands_.size(), op_base = operators_.size();
+    const Place reference{ArgClass::Reference, place.forced};
+    uint32_t checks = static_cast<uint32_t>(b_.checks());
+    operands_.push_back({Primary(place), checks});
     const auto reduce = [&] {
-      const Node op = operators_.back();
+      const ParseScratch::Pending op = operators_.back();
       operators_.pop_back();
-      const uint32_t right = values_.back();
-      values_.pop_back();
-      values_.back() = Add(MakeNode(NodeKind::Binary, op.code, op.position, values_.back(), right));
+      const ParseScratch::Operand right = operands_.back();
+      operands_.pop_back();
+      ParseScratch::Operand& left = operands_.back();
+      Count(op.at);
+      left.root = b_.ReferenceOperator(op.code, op.at, left.root, right.root, left.checks);
     };
     for (;;) {
       const Token& t = lexer_.Peek();
-      Node op = MakeNode(NodeKind::Binary, 0, t.start);
-      int level;
+      ParseScratch::Pending op{t.start, 0, 0};
       if (Is(t, Punct::Colon)) {
-        op.code = biff::kPtgRange, level = 3;
+        op.code = biff::kPtgRange, op.level = 3;
       } else if (t.space_before && StartsOperand(t)) {
-        op.code = biff::kPtgIsect, level = 2;
+        op.code = biff::kPtgIsect, op.level = 2;
       } else if (in_group && Is(t, Punct::Comma)) {
-        op.code = biff::kPtgUnion, level = 1;
+        op.code = biff::kPtgUnion, op.level = 1;
       } else {
         break;
       }
       if (op.code != biff::kPtgIsect) lexer_.Next();
-      op.number = level;
-      while (operators_.size() > op_base && operators_.back().number >= level) reduce();
+      if (operands_.size() == operand_base + 1) b_.Reclassify(operands_.back().root, reference);
+      while (operators_.size() > op_base && operators_.back().level >= op.level) reduce();
       operators_.push_back(op);
-      values_.push_back(Primary());
+      checks = static_cast<uint32_t>(b_.checks());
+      operands_.push_back({Primary(reference), checks});
     }
     while (operators_.size() > op_base) reduce();
-    const uint32_t result = values_.back();
-    values_.resize(value_base);
+    const uint32_t result = operands_.back().root;
+    operands_.resize(operand_base);
     return result;
   }
 
-  uint32_t Primary() {
+  uint32_t Primary(Place place) {
     const Token t = lexer_.Next();
-    Node n = MakeNode(NodeKind::Number, 0, t.start);
     switch (t.kind) {
       case TokenKind::Number:
-        n.number = t.number;
-        return Add(n);
+        Count(t.start);
+        return b_.Number(t.number, t.start);
       case TokenKind::String: {
-        n.kind = NodeKind::String;
-        const size_t offset = program_.text.size();
-        lexer_.AppendString(t, program_.text);
-        n.text = {static_cast<uint32_t>(offset), static_cast<uint32_t>(program_.text.size() - offset)};
-        return Add(n);
+        const TextSpan text = lexer_.StringText(t);
+        Count(t.start);
+        return b_.String(text, t.start);
       }
       case TokenKind::ErrorLiteral:
-        n.kind = NodeKind::Error;
-        n.code = t.code;
-        return Add(n);
+        Count(t.start);
+        return b_.Constant(OpKind::Error, t.code, t.start);
       case TokenKind::Reference:
-        n.kind = NodeKind::Reference;
-        n.a = t.reference;
-        return Add(n);
-      case TokenKind::Word: return Word(t);
+        Count(t.start);
+        return b_.Reference(t.reference, t.start, place);
+      case TokenKind::Word: return Word(t, place);
       case TokenKind::Operator:
         if (t.punct == Punct::LParen) {
           Enter(t.start);
-          const uint32_t inner = Expression(true);
+          Expression(true, place);
           Expect(Punct::RParen, "\")\" expected");
           --depth_;
-          return Add(MakeNode(NodeKind::Paren, 0, t.start, inner));
+          Count(t.start);
+          return b_.Paren(t.start);
         }
-        if (t.punct == Punct::LBrace) return ArrayConstant(t);
+        if (t.punct == Punct::LBrace) return ArrayConstant(t, place);
         break;
       case TokenKind::End: Fail(t.start, "an operand expected at the end of the formula");
     }
@@ -215,54 +224,53 @@ class Parser {
     lexer_.Next();
   }
 
-  uint32_t Word(const Token& t) {
+  uint32_t Word(const Token& t, Place place) {
     const std::u16string_view word = lexer_.text().substr(t.start, t.end - t.start);
-    Node n = MakeNode(NodeKind::Name, 0, t.start);
     if (Is(lexer_.Peek(), Punct::LParen) && !lexer_.Peek().space_before) {
       lexer_.Next();
       // A built-in function needs no copy of its name; a call through a
       // name keeps the name, as a name does.
-      n.function = FindFunction(word);
-      if (n.function == nullptr) n.text = program_.AddText(word);
-      return Call(n);
+      const FunctionInfo* f = FindFunction(word);
+      return Call(f, f == nullptr ? program_.AddText(word) : TextSpan{}, word, t.start, place);
     }
     if (Is(lexer_.Peek(), Punct::LParen) && FindFunction(word) != nullptr)
       Fail(lexer_.Peek().start, "no space may come between a function's name and \"(\"");
     if (word.size() <= 5 && (EqualNoCase(word, u"TRUE") || EqualNoCase(word, u"FALSE"))) {
-      n.kind = NodeKind::Boolean;
-      n.code = (word[0] | 0x20) == u't' ? 1 : 0;
-      return Add(n);
+      Count(t.start);
+      return b_.Constant(OpKind::Boolean, (word[0] | 0x20) == u't' ? 1 : 0, t.start);
     }
-    n.text = program_.AddText(word);
-    return Add(n);
+    const TextSpan name = program_.AddText(word);
+    Count(t.start);
+    return b_.Name(name, t.start, place);
   }
 
   // The arguments up to ")": each an expression, or nothing (a missing
   // argument) before "," or ")".
-  uint32_t Call(Node n) {
-    Enter(n.position);
-    n.kind = NodeKind::Call;
-    const size_t first = pending_.size();
+  uint32_t Call(const FunctionInfo* f, TextSpan name, std::u16string_view word, uint32_t at, Place place) {
+    Enter(at);
+    Builder::Call call = b_.BeginCall(f, name, word, at);
     if (Is(lexer_.Peek(), Punct::RParen)) {
       lexer_.Next();
     } else {
       for (;;) {
+        const Place argument = b_.ArgumentPlace(call, place);
+        b_.BeforeArgument(call);
         const Token& t = lexer_.Peek();
-        if (Is(t, Punct::Comma) || Is(t, Punct::RParen))
-          pending_.push_back(Add(MakeNode(NodeKind::Missing, 0, t.start)));
-        else
-          pending_.push_back(Expression(false));
+        if (Is(t, Punct::Comma) || Is(t, Punct::RParen)) {
+          Count(t.start);
+          b_.Constant(OpKind::Missing, 0, t.start);
+        } else {
+          Expression(false, argument);
+        }
+        b_.AfterArgument(call);
         const Token next = lexer_.Next();
         if (Is(next, Punct::RParen)) break;
         if (!Is(next, Punct::Comma)) Fail(next.start, "\",\" or \")\" expected" + Found(next));
       }
     }
-    n.a = static_cast<uint32_t>(tree_.args.size());
-    n.b = static_cast<uint32_t>(pending_.size() - first);
-    tree_.args.insert(tree_.args.end(), pending_.begin() + static_cast<ptrdiff_t>(first), pending_.end());
-    pending_.resize(first);
     --depth_;
-    return Add(n);
+    Count(at);
+    return b_.EndCall(call, place);
   }
 
   // Each group and each call makes a node, so more of them open at once
@@ -274,7 +282,7 @@ class Parser {
 
   // {1,2;"a",TRUE}: numbers (with a sign), strings, Booleans and errors;
   // "," between columns, ";" between rows, every row as long.
-  uint32_t ArrayConstant(const Token& open) {
+  uint32_t ArrayConstant(const Token& open, Place place) {
     const auto first = static_cast<uint32_t>(program_.array_items.size());
     uint32_t columns = 0, in_row = 0, rows = 1;
     for (;;) {
@@ -291,9 +299,7 @@ class Parser {
         item.number = sign * t.number;
       } else if (t.kind == TokenKind::String) {
         item.kind = ArrayItem::Kind::String;
-        const size_t offset = program_.text.size();
-        lexer_.AppendString(t, program_.text);
-        item.text = {static_cast<uint32_t>(offset), static_cast<uint32_t>(program_.text.size() - offset)};
+        item.text = lexer_.StringText(t);
       } else if (t.kind == TokenKind::ErrorLiteral) {
         item.kind = ArrayItem::Kind::Error;
         item.code = t.code;
@@ -317,31 +323,29 @@ class Parser {
       ++rows;
       in_row = 0;
     }
-    Node n = MakeNode(NodeKind::Array, 0, open.start);
-    n.a = static_cast<uint32_t>(program_.arrays.size());
+    const auto index = static_cast<uint32_t>(program_.arrays.size());
     program_.arrays.push_back({static_cast<uint16_t>(rows), static_cast<uint16_t>(columns), first});
-    return Add(n);
+    Count(open.start);
+    return b_.Array(index, open.start, place);
   }
 
   Lexer lexer_;
-  Tree& tree_;
+  Builder& b_;
   Program& program_;
-  std::vector<Node>& prefixes_;
-  std::vector<Node>& operators_;
-  std::vector<uint32_t>& values_;
-  std::vector<uint32_t>& pending_;
+  std::vector<ParseScratch::Pending>& prefixes_;
+  std::vector<ParseScratch::Pending>& operators_;
+  std::vector<ParseScratch::Operand>& operands_;
+  size_t nodes_ = 0;
   size_t depth_ = 0;  // groups and calls open
 };
 
 }  // namespace
 
-void Parse(std::u16string_view text, Tree& tree, Program& program) {
-  tree.clear();
-  tree.prefixes.clear();
-  tree.operators.clear();
-  tree.values.clear();
-  tree.pending.clear();
-  Parser(text, tree, program).Run();
+void Parse(std::u16string_view text, Builder& builder, Program& program, ParseScratch& scratch) {
+  scratch.prefixes.clear();
+  scratch.operators.clear();
+  scratch.operands.clear();
+  Parser(text, builder, program, scratch).Run();
 }
 
 }  // namespace brindle::full
