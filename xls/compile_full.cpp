@@ -40,7 +40,7 @@ void Compiler::CompileFull(const Placed& p, CompiledFormula& out) {
   try {
     OutOfMemoryAsError([&] {
       full::Compile(text, {compiled_->name_table.get(), static_cast<int16_t>(p.sheet)}, program_);
-      out.record = full::FormulaRecord(program_, head, compiled_->extern_sheets.get(), text, starts_);
+      out.record = full::FormulaRecord(program_, head, compiled_->extern_sheets.get(), text);
     });
   } catch (const Error& e) {
     return NotCompiled(p, out, Where(p) + ": " + e.what());

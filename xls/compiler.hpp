@@ -57,8 +57,7 @@ class Compiler {
   Evaluator evaluator_;
   std::deque<ValueCell> values_;  // what default-language formulas read for other formula cells
   std::vector<Placed> spec_, full_;
-  full::Program program_;      // of the formula being compiled
-  std::vector<size_t> starts_;  // the token writer's
+  full::Program program_;  // of the formula being compiled
   FullTrees trees_;
   const char* phase_ = "compiling";
   size_t done_ = 0, total_ = 0;

@@ -73,12 +73,12 @@ NameTokens CompileNameDefinition(std::u16string_view definition, std::optional<u
   }
   if (!program.ops.empty() && program.ops.back().kind == full::OpKind::Reference)
     program.ops.back().cls = biff::PtgClass::Reference;
+  full::Relayout(program);  // references given a sheet are larger
   const full::ExpressionSize size = full::SizeOf(program);
   NameTokens out;
   out.rgce.resize(size.tokens + size.extra);
   out.cce = static_cast<uint16_t>(size.tokens);
-  std::vector<size_t> starts;
-  full::WriteTokens(program, extern_sheets, definition, starts, out.rgce.data());
+  full::WriteTokens(program, extern_sheets, definition, out.rgce.data());
   return out;
 }
 

@@ -16,22 +16,6 @@ using biff::PtgClass;
 constexpr uint16_t kIf = 1;
 constexpr uint16_t kChoose = 100;
 
-// The class of a token whose own class is `own`, where `expected` is
-// wanted: a reference position keeps the token's class; a value position
-// makes it a value, or an array under the forced array state (inside an
-// argument that takes an array); an array position makes it an array.
-PtgClass Classify(ArgClass own, Place place) noexcept {
-  switch (place.expected) {
-    case ArgClass::Reference:
-      return own == ArgClass::Reference ? PtgClass::Reference
-             : own == ArgClass::Array   ? PtgClass::Array
-                                        : PtgClass::Value;
-    case ArgClass::Value: return place.forced ? PtgClass::Array : PtgClass::Value;
-    case ArgClass::Array: break;
-  }
-  return PtgClass::Array;
-}
-
 bool IsReferenceOperator(uint8_t code) noexcept {
   return code == biff::kPtgRange || code == biff::kPtgIsect || code == biff::kPtgUnion;
 }
@@ -81,54 +65,15 @@ Builder::Builder(Program& program, BuildScratch& scratch) noexcept : program_(pr
   scratch_.choices.clear();
 }
 
-uint32_t Builder::Add(OpKind kind, uint32_t at, size_t size, size_t actual) {
-  Op& op = program_.ops.emplace_back();
-  op.kind = kind;
-  op.position = at;
-  op.size = static_cast<uint16_t>(size);
-  tokens_ += size;
-  actual_ += actual;
-  return static_cast<uint32_t>(program_.ops.size() - 1);
-}
-
 void Builder::Fault(size_t at, Check check) {
   scratch_.checks.resize(at);
   scratch_.checks.push_back(check);
 }
 
-uint32_t Builder::Number(double value, uint32_t at) {
-  const bool integer = value >= 0 && value <= 65535 && static_cast<double>(static_cast<uint32_t>(value)) == value;
-  const size_t size = integer ? biff::kSizeInt : biff::kSizeNum;
-  const uint32_t i = Add(OpKind::Number, at, size, size);
-  program_.ops[i].number = value;
-  return i;
-}
-
 uint32_t Builder::String(TextSpan text, uint32_t at) {
-  bool wide = false;
-  for (const char16_t c : program_.Text(text)) wide |= c > 0xFF;
-  const uint32_t i = Add(OpKind::String, at, biff::SizeOfStr(text.length, wide), biff::ActualSizeOfStr(text.length));
-  program_.ops[i].text = text;
-  return i;
-}
-
-uint32_t Builder::Constant(OpKind kind, uint8_t code, uint32_t at) {
-  const size_t size = kind == OpKind::Missing ? biff::kSizeOperator : biff::kSizeBool;
-  const uint32_t i = Add(kind, at, size, size);
-  program_.ops[i].code = code;
-  return i;
-}
-
-uint32_t Builder::Reference(uint32_t reference, uint32_t at, Place place) {
-  const full::Reference& r = program_.references[reference];
-  const size_t size = r.has_sheets ? (r.area ? biff::kSizeArea3d : biff::kSizeRef3d)
-                                   : (r.area ? biff::kSizeArea : biff::kSizeRef);
-  const size_t actual = r.has_sheets ? (r.area ? biff::kActualSizeArea3d : biff::kActualSizeRef3d)
-                                     : (r.area ? biff::kActualSizeArea : biff::kActualSizeRef);
-  const uint32_t i = Add(OpKind::Reference, at, size, actual);
-  program_.ops[i].target = reference;
-  program_.ops[i].cls = Classify(ArgClass::Reference, place);
-  return i;
+  Add(OpKind::String, at, biff::SizeOfStr(text.length, IsWide(program_.Text(text))), biff::ActualSizeOfStr(text.length))
+      .text = text;
+  return Last();
 }
 
 uint32_t Builder::Array(uint32_t array, uint32_t at, Place place) {
@@ -136,34 +81,20 @@ uint32_t Builder::Array(uint32_t array, uint32_t at, Place place) {
   extra_ += 3;
   for (uint32_t k = 0; k < uint32_t{a.rows} * a.columns; ++k) {
     const ArrayItem& item = program_.array_items[a.first + k];
-    if (item.kind != ArrayItem::Kind::String) {
-      extra_ += 9;
-      continue;
-    }
-    bool wide = false;
-    for (const char16_t c : program_.Text(item.text)) wide |= c > 0xFF;
-    extra_ += 4 + size_t{item.text.length} * (wide ? 2 : 1);
+    extra_ += ArrayItemSize(item.kind, program_.Text(item.text));
   }
-  const uint32_t i = Add(OpKind::Array, at, biff::kSizeArray, biff::kActualSizeArray);
-  program_.ops[i].target = array;
-  program_.ops[i].cls = Classify(ArgClass::Array, place);
-  return i;
+  Op& op = Add(OpKind::Array, at, biff::kSizeArray, biff::kActualSizeArray);
+  op.target = array;
+  op.cls = Classify(ArgClass::Array, place);
+  return Last();
 }
 
 uint32_t Builder::Name(TextSpan name, uint32_t at, Place place) {
-  const uint32_t i = Add(OpKind::Name, at, biff::kSizeName, biff::kSizeName);
-  program_.ops[i].text = name;
-  program_.ops[i].cls = Classify(ArgClass::Reference, place);
-  scratch_.checks.push_back({Check::Kind::Name, i});
-  return i;
-}
-
-uint32_t Builder::Paren(uint32_t at) { return Add(OpKind::Paren, at, biff::kSizeOperator, biff::kSizeOperator); }
-
-uint32_t Builder::Operator(OpKind kind, uint8_t code, uint32_t at) {
-  const uint32_t i = Add(kind, at, biff::kSizeOperator, biff::kSizeOperator);
-  program_.ops[i].code = code;
-  return i;
+  Op& op = Add(OpKind::Name, at, biff::kSizeName, biff::kSizeName);
+  op.text = name;
+  op.cls = Classify(ArgClass::Reference, place);
+  scratch_.checks.push_back({Check::Kind::Name, Last()});
+  return Last();
 }
 
 uint32_t Builder::ReferenceOperator(uint8_t code, uint32_t at, uint32_t left, uint32_t right, size_t checks) {
@@ -175,17 +106,6 @@ uint32_t Builder::ReferenceOperator(uint8_t code, uint32_t at, uint32_t left, ui
   return Operator(OpKind::Binary, code, at);
 }
 
-void Builder::Reclassify(uint32_t root, Place place) noexcept {
-  Op& op = program_.ops[Inner(program_.ops, root)];
-  switch (op.kind) {
-    case OpKind::Reference: case OpKind::Name: op.cls = Classify(ArgClass::Reference, place); break;
-    case OpKind::Array: op.cls = Classify(ArgClass::Array, place); break;
-    case OpKind::Call: op.cls = Classify(op.function->result, place); break;
-    case OpKind::UserCall: op.cls = Classify(ArgClass::Value, place); break;
-    default: break;
-  }
-}
-
 Builder::Call Builder::BeginCall(const FunctionInfo* function, TextSpan name, std::u16string_view name_text,
                                  uint32_t at) {
   Call call{function, at};
@@ -194,83 +114,85 @@ Builder::Call Builder::BeginCall(const FunctionInfo* function, TextSpan name, st
   call.choices = scratch_.choices.size();
   if (function == nullptr) {
     // The name token comes first, passed as a reference.
-    call.attr = Add(OpKind::Name, at, biff::kSizeName, biff::kSizeName);
-    program_.ops[call.attr].text = name;
-    program_.ops[call.attr].cls = PtgClass::Reference;
+    Op& op = Add(OpKind::Name, at, biff::kSizeName, biff::kSizeName);
+    op.text = name;
+    op.cls = PtgClass::Reference;
+    call.attr = Last();
     scratch_.checks.push_back(
         {IsLaterFunction(name_text) ? Check::Kind::LaterFunction : Check::Kind::CallThroughName, call.attr});
+  } else {
+    call.jumps = function->index == kIf || function->index == kChoose;
   }
   return call;
 }
 
-Place Builder::ArgumentPlace(const Call& call, Place outer) const noexcept {
-  if (call.function == nullptr) return {ArgClass::Reference, outer.forced};
-  const ArgClass cls = call.function->ArgumentClass(call.count);
-  return {cls, outer.forced || cls == ArgClass::Array};
-}
-
-void Builder::BeforeArgument(Call& call) {
-  if (call.function != nullptr && call.function->index == kChoose && call.count > 0)
+// IF(c, t, f):  c If t Skip f Skip Call;  CHOOSE(i, a, b): i Choose a Skip b Skip Call.
+void Builder::BeforeJumpArgument(Call& call) {
+  if (call.function->index == kChoose && call.count > 0)
     scratch_.choices.push_back(static_cast<uint32_t>(program_.ops.size()));
 }
 
-// IF(c, t, f):  c If t Skip f Skip Call;  CHOOSE(i, a, b): i Choose a Skip b Skip Call.
-void Builder::AfterArgument(Call& call) {
-  const uint32_t k = call.count++;
-  if (call.function == nullptr) return;
-  const uint16_t index = call.function->index;
-  if (index == kIf) {
+void Builder::AfterJumpArgument(Call& call) {
+  const uint32_t k = call.count;
+  if (call.function->index == kIf) {
     if (k == 0) {
-      call.attr = Add(OpKind::If, call.at, biff::kSizeAttr, biff::kSizeAttr);
+      Add(OpKind::If, call.at, biff::kSizeAttr, biff::kSizeAttr);
+      call.attr = Last();
     } else if (k <= 2) {
-      scratch_.skips.push_back(Add(OpKind::Skip, call.at, biff::kSizeAttr, biff::kSizeAttr));
+      Add(OpKind::Skip, call.at, biff::kSizeAttr, biff::kSizeAttr);
+      scratch_.skips.push_back(Last());
       if (k == 1) program_.ops[call.attr].target = static_cast<uint32_t>(program_.ops.size());
     }
-  } else if (index == kChoose) {
-    if (k == 0)
-      call.attr = Add(OpKind::Choose, call.at, 0, 0);  // sized when the choices are counted
-    else
-      scratch_.skips.push_back(Add(OpKind::Skip, call.at, biff::kSizeAttr, biff::kSizeAttr));
+  } else if (k == 0) {
+    Add(OpKind::Choose, call.at, 0, 0);  // sized when the choices are counted
+    call.attr = Last();
+  } else {
+    Add(OpKind::Skip, call.at, biff::kSizeAttr, biff::kSizeAttr);
+    scratch_.skips.push_back(Last());
   }
 }
 
 uint32_t Builder::EndCall(Call& call, Place place) {
   const FunctionInfo* f = call.function;
   const int count = static_cast<int>(call.count);
-  std::vector<uint32_t>& skips = scratch_.skips;
   if (f == nullptr) {
     // Faults found after the name's lookup, which they need.
     if (call.count + 1 > biff::kMaxArguments)
       Fault(call.checks + 1, {Check::Kind::UserArguments, call.at});
-    const uint32_t i = Add(OpKind::UserCall, call.at, biff::kSizeFuncVar, biff::kSizeFuncVar);
-    program_.ops[i].count = static_cast<uint16_t>(call.count);
-    program_.ops[i].cls = Classify(ArgClass::Value, place);
-    return i;
+    Op& op = Add(OpKind::UserCall, call.at, biff::kSizeFuncVar, biff::kSizeFuncVar);
+    op.count = static_cast<uint16_t>(call.count);
+    op.cls = Classify(ArgClass::Value, place);
+    return Last();
   }
   const bool fits = count >= f->min_args && count <= f->max_args;
   if (!fits) Fault(call.checks, {Check::Kind::ArgumentCount, call.at, call.count, f});
   if (fits && f->is_volatile) program_.is_volatile = true;
-  size_t size = f->fixed_count() ? biff::kSizeFunc : biff::kSizeFuncVar;
-  if (f->index == 4 && count == 1) size = biff::kSizeAttr;  // SUM of one argument: tAttrSum
-  const uint32_t i = Add(OpKind::Call, call.at, size, size);
-  Op& op = program_.ops[i];
+  const size_t size = CallSize(*f, call.count);
+  Op& op = Add(OpKind::Call, call.at, size, size);
   op.function = f;
   op.count = static_cast<uint16_t>(count);
   op.cls = Classify(f->result, place);
-  if (fits && f->index == kChoose) {
-    Op& choose = program_.ops[call.attr];
-    std::vector<uint32_t>& jumps = program_.jumps;
-    choose.count = static_cast<uint16_t>(count - 1);
-    choose.target = static_cast<uint32_t>(jumps.size());
-    choose.size = static_cast<uint16_t>(biff::SizeOfChoose(choose.count));
-    tokens_ += choose.size;
-    actual_ += choose.size;
-    jumps.insert(jumps.end(), scratch_.choices.begin() + static_cast<ptrdiff_t>(call.choices), scratch_.choices.end());
-    jumps.push_back(i);
+  const uint32_t i = Last();
+  if (call.jumps) {
+    if (fits && f->index == kChoose) {
+      Op& choose = program_.ops[call.attr];
+      std::vector<uint32_t>& jumps = program_.jumps;
+      choose.count = static_cast<uint16_t>(count - 1);
+      choose.target = static_cast<uint32_t>(jumps.size());
+      choose.size = static_cast<uint16_t>(biff::SizeOfChoose(choose.count));
+      tokens_ += choose.size;
+      actual_ += choose.size;
+      // The choices were placed as if the jump table took no room.
+      for (size_t k = call.attr + 1; k <= i; ++k) program_.ops[k].offset = static_cast<uint16_t>(program_.ops[k].offset + choose.size);
+      jumps.insert(jumps.end(), scratch_.choices.begin() + static_cast<ptrdiff_t>(call.choices),
+                   scratch_.choices.end());
+      jumps.push_back(i);
+    }
+    std::vector<uint32_t>& skips = scratch_.skips;
+    for (size_t k = call.skips; k < skips.size(); ++k) program_.ops[skips[k]].target = i + 1;
+    skips.resize(call.skips);
+    scratch_.choices.resize(call.choices);
   }
-  for (size_t k = call.skips; k < skips.size(); ++k) program_.ops[skips[k]].target = i + 1;
-  skips.resize(call.skips);
-  scratch_.choices.resize(call.choices);
   return i;
 }
 

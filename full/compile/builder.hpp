@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "biff/ptg.hpp"
 #include "full/compile/compile.hpp"
 #include "full/compile/program.hpp"
 #include "full/compile/writer.hpp"
@@ -47,24 +48,72 @@ struct BuildScratch {
   std::vector<uint32_t> choices;  // the first operation of each choice of the CHOOSE calls open
 };
 
+// The class of a token whose own class is `own`, in `place`: a reference
+// place keeps the token's class; a value place makes it a value, or an array
+// under the forced array state (inside an argument that takes an array); an
+// array place makes it an array.
+constexpr biff::PtgClass Classify(ArgClass own, Place place) noexcept {
+  switch (place.expected) {
+    case ArgClass::Reference:
+      return own == ArgClass::Reference ? biff::PtgClass::Reference
+             : own == ArgClass::Array   ? biff::PtgClass::Array
+                                        : biff::PtgClass::Value;
+    case ArgClass::Value: return place.forced ? biff::PtgClass::Array : biff::PtgClass::Value;
+    case ArgClass::Array: break;
+  }
+  return biff::PtgClass::Array;
+}
+
 class Builder {
  public:
   Builder(Program& program, BuildScratch& scratch) noexcept;
 
   // Operands and operators; each returns the index of its operation.
-  uint32_t Number(double value, uint32_t at);
+  uint32_t Number(double value, uint32_t at) {
+    const size_t size = IsIntToken(value) ? biff::kSizeInt : biff::kSizeNum;
+    Op& op = Add(OpKind::Number, at, size, size);
+    op.number = value;
+    return Last();
+  }
   uint32_t String(TextSpan text, uint32_t at);
-  uint32_t Constant(OpKind kind, uint8_t code, uint32_t at);  // Boolean, Error, Missing
-  uint32_t Reference(uint32_t reference, uint32_t at, Place place);
+  uint32_t Constant(OpKind kind, uint8_t code, uint32_t at) {  // Boolean, Error, Missing
+    const size_t size = kind == OpKind::Missing ? biff::kSizeOperator : biff::kSizeBool;
+    Add(kind, at, size, size).code = code;
+    return Last();
+  }
+  uint32_t Reference(uint32_t reference, uint32_t at, Place place) {
+    const full::Reference& r = program_.references[reference];
+    Op& op = Add(OpKind::Reference, at, ReferenceSize(r), ActualReferenceSize(r));
+    op.target = reference;
+    op.cls = Classify(ArgClass::Reference, place);
+    return Last();
+  }
   uint32_t Array(uint32_t array, uint32_t at, Place place);
   uint32_t Name(TextSpan name, uint32_t at, Place place);
-  uint32_t Paren(uint32_t at);
-  uint32_t Operator(OpKind kind, uint8_t code, uint32_t at);  // Unary, Binary
+  uint32_t Paren(uint32_t at) {
+    Add(OpKind::Paren, at, biff::kSizeOperator, biff::kSizeOperator);
+    return Last();
+  }
+  uint32_t Operator(OpKind kind, uint8_t code, uint32_t at) {  // Unary, Binary
+    Add(kind, at, biff::kSizeOperator, biff::kSizeOperator).code = code;
+    return Last();
+  }
   // ":", the intersection or "," over the operands whose operations end at
   // `left` and `right`; `checks`: where the checks of `left` begin.
   uint32_t ReferenceOperator(uint8_t code, uint32_t at, uint32_t left, uint32_t right, size_t checks);
   // The operand whose operations end at `root` is read for `place` after all.
-  void Reclassify(uint32_t root, Place place) noexcept;
+  void Reclassify(uint32_t root, Place place) noexcept {
+    std::vector<Op>& ops = program_.ops;
+    while (ops[root].kind == OpKind::Paren) --root;  // parentheses pass the place on
+    Op& op = ops[root];
+    switch (op.kind) {
+      case OpKind::Reference: case OpKind::Name: op.cls = Classify(ArgClass::Reference, place); break;
+      case OpKind::Array: op.cls = Classify(ArgClass::Array, place); break;
+      case OpKind::Call: op.cls = Classify(op.function->result, place); break;
+      case OpKind::UserCall: op.cls = Classify(ArgClass::Value, place); break;
+      default: break;
+    }
+  }
   size_t checks() const noexcept { return scratch_.checks.size(); }
 
   // A call of `function` (null: through the name `name`), its arguments
@@ -75,11 +124,21 @@ class Builder {
     uint32_t count = 0;
     size_t checks = 0, skips = 0, choices = 0;
     uint32_t attr = 0;  // IF's tAttrIf, CHOOSE's tAttrChoose
+    bool jumps = false;  // IF or CHOOSE
   };
   Call BeginCall(const FunctionInfo* function, TextSpan name, std::u16string_view name_text, uint32_t at);
-  Place ArgumentPlace(const Call& call, Place outer) const noexcept;
-  void BeforeArgument(Call& call);
-  void AfterArgument(Call& call);
+  Place ArgumentPlace(const Call& call, Place outer) const noexcept {
+    if (call.function == nullptr) return {ArgClass::Reference, outer.forced};
+    const ArgClass cls = call.function->ArgumentClass(call.count);
+    return {cls, outer.forced || cls == ArgClass::Array};
+  }
+  void BeforeArgument(Call& call) {
+    if (call.jumps) BeforeJumpArgument(call);
+  }
+  void AfterArgument(Call& call) {
+    if (call.jumps) AfterJumpArgument(call);
+    ++call.count;
+  }
   uint32_t EndCall(Call& call, Place place);
 
   // Runs the checks (the names object answering for each name), then
@@ -87,7 +146,19 @@ class Builder {
   ExpressionSize Finish(std::u16string_view text, const CompileContext& context);
 
  private:
-  uint32_t Add(OpKind kind, uint32_t at, size_t size, size_t actual);
+  Op& Add(OpKind kind, uint32_t at, size_t size, size_t actual) {
+    Op& op = program_.ops.emplace_back();
+    op.kind = kind;
+    op.position = at;
+    op.size = static_cast<uint16_t>(size);
+    op.offset = static_cast<uint16_t>(tokens_);
+    tokens_ += size;
+    actual_ += actual;
+    return op;
+  }
+  uint32_t Last() const noexcept { return static_cast<uint32_t>(program_.ops.size() - 1); }
+  void BeforeJumpArgument(Call& call);
+  void AfterJumpArgument(Call& call);
   void Fault(size_t at, Check check);  // a fault of the node whose checks begin at `at`
 
   Program& program_;

@@ -112,7 +112,10 @@ struct Op {
   TextSpan text;
   const FunctionInfo* function = nullptr;  // Call
   uint32_t position = 0;  // where the operation's text starts, in UTF-16 units of the formula
-  uint16_t size = 0;      // the bytes of its token in rgce, for the writer
+  // For the writer: the bytes of its token in rgce, and where the token
+  // starts there (after tAttrVolatile, when the formula has one).
+  uint16_t size = 0;
+  uint16_t offset = 0;
 };
 
 struct Program {

@@ -12,7 +12,6 @@ namespace {
 
 struct Scratch {
   full::Program program;
-  std::vector<size_t> starts;
 };
 
 // The thread's scratch memory, or a fresh one when a host object calls back
@@ -48,16 +47,16 @@ std::vector<uint8_t> Formula::SerializeFull() const {
   ScratchUse use;
   Scratch& s = *use;
   full::Compile(text, {names_.get(), this_sheet_}, s.program);
-  return full::FormulaRecord(s.program, head, sheets, text, s.starts);
+  return full::FormulaRecord(s.program, head, sheets, text);
 }
 
 namespace full {
 
 std::vector<uint8_t> FormulaRecord(const Program& program, const RecordHead& head, ExternSheetObject* sheets,
-                                   std::u16string_view text, std::vector<size_t>& starts) {
+                                   std::u16string_view text) {
   const ExpressionSize size = SizeOf(program);
   std::vector<uint8_t> record(26 + size.tokens + size.extra);
-  WriteTokens(program, sheets, text, starts, record.data() + 26);
+  WriteTokens(program, sheets, text, record.data() + 26);
   uint8_t* p = record.data();
   const auto put16 = [&](size_t at, uint16_t v) {
     p[at] = static_cast<uint8_t>(v & 0xFF);

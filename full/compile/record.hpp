@@ -21,9 +21,8 @@ struct RecordHead {
 };
 
 // The record: its head, then the tokens (see WriteTokens: the extern-sheet
-// object's errors pass; `text` is the formula, for messages; `starts` is
-// scratch memory).
+// object's errors pass; `text` is the formula, for messages).
 std::vector<uint8_t> FormulaRecord(const Program& program, const RecordHead& head, ExternSheetObject* sheets,
-                                   std::u16string_view text, std::vector<size_t>& starts);
+                                   std::u16string_view text);
 
 }  // namespace brindle::full

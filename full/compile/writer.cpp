@@ -12,25 +12,14 @@ namespace {
 
 using namespace biff;
 
-constexpr uint16_t kSum = 4;
-
-bool IsInt(double v) noexcept { return v >= 0 && v <= 65535 && std::floor(v) == v; }
-
-bool IsWide(std::u16string_view s) noexcept {
-  for (const char16_t c : s)
-    if (c > 0xFF) return true;
-  return false;
-}
-
-bool IsAttrSum(const Op& op) noexcept { return op.function->index == kSum && op.count == 1; }
-
 class Out {
  public:
   explicit Out(uint8_t* p) noexcept : p_(p) {}
   void Byte(uint8_t b) noexcept { *p_++ = b; }
   void Word(uint16_t w) noexcept {
-    Byte(static_cast<uint8_t>(w & 0xFF));
-    Byte(static_cast<uint8_t>(w >> 8));
+    p_[0] = static_cast<uint8_t>(w & 0xFF);
+    p_[1] = static_cast<uint8_t>(w >> 8);
+    p_ += 2;
   }
   void Dword(uint32_t d) noexcept {
     Word(static_cast<uint16_t>(d & 0xFFFF));
@@ -38,7 +27,8 @@ class Out {
   }
   void Double(double v) noexcept {
     const uint64_t bits = std::bit_cast<uint64_t>(v);
-    for (int k = 0; k < 8; ++k) Byte(static_cast<uint8_t>(bits >> (8 * k)));
+    for (int k = 0; k < 8; ++k) p_[k] = static_cast<uint8_t>(bits >> (8 * k));
+    p_ += 8;
   }
   void Zeros(size_t n) noexcept {
     for (size_t k = 0; k < n; ++k) Byte(0);
@@ -55,7 +45,6 @@ class Out {
         Byte(static_cast<uint8_t>(c));
     }
   }
-  uint8_t* at() const noexcept { return p_; }
 
  private:
   uint8_t* p_;
@@ -66,17 +55,11 @@ uint16_t ColumnField(const CellField& f) noexcept {
                                (f.column_relative ? kColumnRelative : 0));
 }
 
-size_t ItemSize(const Program& program, const ArrayItem& item) noexcept {
-  if (item.kind != ArrayItem::Kind::String) return 9;
-  const std::u16string_view s = program.Text(item.text);
-  return 4 + s.size() * (IsWide(s) ? 2 : 1);
-}
-
 }  // namespace
 
 size_t TokenSize(const Program& program, const Op& op) noexcept {
   switch (op.kind) {
-    case OpKind::Number: return IsInt(op.number) ? kSizeInt : kSizeNum;
+    case OpKind::Number: return IsIntToken(op.number) ? kSizeInt : kSizeNum;
     case OpKind::String: {
       const std::u16string_view s = program.Text(op.text);
       return SizeOfStr(s.size(), IsWide(s));
@@ -84,15 +67,10 @@ size_t TokenSize(const Program& program, const Op& op) noexcept {
     case OpKind::Boolean: return kSizeBool;
     case OpKind::Error: return kSizeErr;
     case OpKind::Array: return kSizeArray;
-    case OpKind::Reference: {
-      const Reference& r = program.references[op.target];
-      return r.has_sheets ? (r.area ? kSizeArea3d : kSizeRef3d) : (r.area ? kSizeArea : kSizeRef);
-    }
+    case OpKind::Reference: return ReferenceSize(program.references[op.target]);
     case OpKind::Name: return kSizeName;
     case OpKind::Missing: case OpKind::Unary: case OpKind::Binary: case OpKind::Paren: return kSizeOperator;
-    case OpKind::Call:
-      if (IsAttrSum(op)) return kSizeAttr;
-      return op.function->fixed_count() ? kSizeFunc : kSizeFuncVar;
+    case OpKind::Call: return CallSize(*op.function, op.count);
     case OpKind::UserCall: return kSizeFuncVar;
     case OpKind::If: case OpKind::Skip: return kSizeAttr;
     case OpKind::Choose: return SizeOfChoose(op.count);
@@ -104,11 +82,7 @@ size_t ActualTokenSize(const Program& program, const Op& op) noexcept {
   switch (op.kind) {
     case OpKind::String: return ActualSizeOfStr(op.text.length);
     case OpKind::Array: return kActualSizeArray;
-    case OpKind::Reference: {
-      const Reference& r = program.references[op.target];
-      return r.has_sheets ? (r.area ? kActualSizeArea3d : kActualSizeRef3d)
-                          : (r.area ? kActualSizeArea : kActualSizeRef);
-    }
+    case OpKind::Reference: return ActualReferenceSize(program.references[op.target]);
     default: return TokenSize(program, op);
   }
 }
@@ -119,23 +93,29 @@ ExpressionSize SizeOf(const Program& program) noexcept {
   for (const Op& op : program.ops) size.tokens += op.size;
   for (const ArrayConstant& a : program.arrays) {
     size.extra += 3;
-    for (uint32_t k = 0; k < uint32_t{a.rows} * a.columns; ++k)
-      size.extra += ItemSize(program, program.array_items[a.first + k]);
+    for (uint32_t k = 0; k < uint32_t{a.rows} * a.columns; ++k) {
+      const ArrayItem& item = program.array_items[a.first + k];
+      size.extra += ArrayItemSize(item.kind, program.Text(item.text));
+    }
   }
   return size;
 }
 
-void WriteTokens(const Program& program, ExternSheetObject* sheets, std::u16string_view text,
-                 std::vector<size_t>& starts, uint8_t* out) {
-  // Where each operation's token starts, for the offsets of IF and CHOOSE.
-  starts.resize(program.ops.size() + 1);
-  size_t at = program.is_volatile ? kSizeAttr : 0;
-  for (size_t i = 0; i < program.ops.size(); ++i) {
-    starts[i] = at;
-    at += program.ops[i].size;
+void Relayout(Program& program) noexcept {
+  size_t at = 0;
+  for (Op& op : program.ops) {
+    op.size = static_cast<uint16_t>(TokenSize(program, op));
+    op.offset = static_cast<uint16_t>(at);
+    at += op.size;
   }
-  starts[program.ops.size()] = at;
-  const auto start = [&starts](uint32_t op) { return starts[op]; };
+}
+
+void WriteTokens(const Program& program, ExternSheetObject* sheets, std::u16string_view text, uint8_t* out) {
+  const std::vector<Op>& ops = program.ops;
+  // Where an operation's token starts (the one past the last: where rgce
+  // ends), for the offsets of IF and CHOOSE.
+  const size_t end = ops.empty() ? 0 : ops.back().offset + ops.back().size;
+  const auto start = [&](uint32_t op) -> size_t { return op < ops.size() ? ops[op].offset : end; };
 
   Out o(out);
   if (program.is_volatile) {
@@ -143,12 +123,10 @@ void WriteTokens(const Program& program, ExternSheetObject* sheets, std::u16stri
     o.Byte(kAttrVolatile);
     o.Word(0);
   }
-  for (size_t i = 0; i < program.ops.size(); ++i) {
-    const Op& op = program.ops[i];
-    const size_t end = starts[i + 1];
+  for (const Op& op : ops) {
     switch (op.kind) {
       case OpKind::Number:
-        if (IsInt(op.number)) {
+        if (op.size == kSizeInt) {
           o.Byte(kPtgInt);
           o.Word(static_cast<uint16_t>(op.number));
         } else {
@@ -194,7 +172,7 @@ void WriteTokens(const Program& program, ExternSheetObject* sheets, std::u16stri
       case OpKind::Unary: case OpKind::Binary: o.Byte(op.code); break;
       case OpKind::Paren: o.Byte(kPtgParen); break;
       case OpKind::Call:
-        if (IsAttrSum(op)) {
+        if (IsAttrSum(*op.function, op.count)) {
           o.Byte(kPtgAttr);
           o.Byte(kAttrSum);
           o.Word(0);
@@ -215,18 +193,18 @@ void WriteTokens(const Program& program, ExternSheetObject* sheets, std::u16stri
       case OpKind::If:
         o.Byte(kPtgAttr);
         o.Byte(kAttrIf);
-        o.Word(static_cast<uint16_t>(start(op.target) - end));
+        o.Word(static_cast<uint16_t>(start(op.target) - op.offset - op.size));
         break;
       case OpKind::Skip:
         o.Byte(kPtgAttr);
         o.Byte(kAttrSkip);
-        o.Word(static_cast<uint16_t>(start(op.target) - end - 1));
+        o.Word(static_cast<uint16_t>(start(op.target) - op.offset - op.size - 1));
         break;
       case OpKind::Choose: {
         o.Byte(kPtgAttr);
         o.Byte(kAttrChoose);
         o.Word(op.count);
-        const size_t table = starts[i] + 4;
+        const size_t table = op.offset + 4;
         for (uint32_t k = 0; k <= op.count; ++k) o.Word(static_cast<uint16_t>(start(program.jumps[op.target + k]) - table));
         break;
       }

@@ -1,12 +1,14 @@
 // The token writer of the full language: a Program to BIFF8's rgce and the
-// data of its array constants, which follows rgce in the record.
+// data of its array constants, which follows rgce in the record; and the
+// size of each token, which the compiler gives every operation as it adds
+// it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
+#include "biff/ptg.hpp"
 #include "brindle/host.hpp"
 #include "full/compile/program.hpp"
 
@@ -17,20 +19,50 @@ struct ExpressionSize {
   size_t extra = 0;   // the array data after rgce
 };
 
-// The bytes an operation writes, and what it counts toward BIFF8's limit of
+// A number is ptgInt when an integer from 0 to 65,535, else ptgNum.
+constexpr bool IsIntToken(double v) noexcept {
+  return v >= 0 && v <= 65535 && static_cast<double>(static_cast<uint32_t>(v)) == v;
+}
+// Characters above U+00FF make a string UTF-16.
+constexpr bool IsWide(std::u16string_view s) noexcept {
+  for (const char16_t c : s)
+    if (c > 0xFF) return true;
+  return false;
+}
+// The tokens of a reference, and what they count toward BIFF8's limit of
 // 1,800 bytes (ACTUAL_EXPRESSION_SIZE).
+constexpr size_t ReferenceSize(const Reference& r) noexcept {
+  return r.has_sheets ? (r.area ? biff::kSizeArea3d : biff::kSizeRef3d) : (r.area ? biff::kSizeArea : biff::kSizeRef);
+}
+constexpr size_t ActualReferenceSize(const Reference& r) noexcept {
+  return r.has_sheets ? (r.area ? biff::kActualSizeArea3d : biff::kActualSizeRef3d)
+                      : (r.area ? biff::kActualSizeArea : biff::kActualSizeRef);
+}
+// SUM of one argument is tAttrSum; a fixed argument count ptgFunc, any
+// other ptgFuncVar.
+constexpr bool IsAttrSum(const FunctionInfo& f, size_t count) noexcept { return f.index == 4 && count == 1; }
+constexpr size_t CallSize(const FunctionInfo& f, size_t count) noexcept {
+  return IsAttrSum(f, count) ? biff::kSizeAttr : f.fixed_count() ? biff::kSizeFunc : biff::kSizeFuncVar;
+}
+// The bytes of one value in the data of an array constant.
+constexpr size_t ArrayItemSize(ArrayItem::Kind kind, std::u16string_view text) noexcept {
+  return kind != ArrayItem::Kind::String ? 9 : 4 + text.size() * (IsWide(text) ? 2 : 1);
+}
+
+// The bytes an operation writes, and what it counts toward the limit.
 size_t TokenSize(const Program& program, const Op& op) noexcept;
 size_t ActualTokenSize(const Program& program, const Op& op) noexcept;
-// The sizes of a compiled program (from the sizes the compiler put in its
-// operations).
+// The sizes of a compiled program (from the sizes in its operations).
 ExpressionSize SizeOf(const Program& program) noexcept;
+// Gives every operation its size and offset again, after a change to the
+// program that changes sizes (a reference given sheets).
+void Relayout(Program& program) noexcept;
 
 // Writes rgce and then the array data into `out` (SizeOf's tokens + extra
 // bytes), asking `sheets` for the XTI index of each sheet span in the order
 // of the tokens. A sheet-qualified reference without an extern-sheet object
 // raises error 91; an error of the object passes through. `text` is the
-// formula, for the position in messages; `starts` is scratch memory.
-void WriteTokens(const Program& program, ExternSheetObject* sheets, std::u16string_view text,
-                 std::vector<size_t>& starts, uint8_t* out);
+// formula, for the position in messages.
+void WriteTokens(const Program& program, ExternSheetObject* sheets, std::u16string_view text, uint8_t* out);
 
 }  // namespace brindle::full

@@ -1,5 +1,8 @@
 #include "full/parse/parser.hpp"
 
+#include <array>
+#include <utility>
+
 #include "biff/ptg.hpp"
 #include "brindle/error.hpp"
 #include "core/case.hpp"
@@ -17,29 +20,24 @@ namespace {
 constexpr size_t kMaxNodes = biff::kMaxExpressionSize;
 
 struct BinaryOperator {
-  int level;  // 0 loosest
+  int8_t level;  // 0 loosest; -1: not a binary operator
   uint8_t code;
 };
 
-// The binary operators of the precedence levels; level -1: none.
-BinaryOperator BinaryOf(const Token& t) {
-  if (t.kind != TokenKind::Operator) return {-1, 0};
-  switch (t.punct) {
-    case Punct::Eq: return {0, biff::kPtgEq};
-    case Punct::Ne: return {0, biff::kPtgNe};
-    case Punct::Lt: return {0, biff::kPtgLt};
-    case Punct::Le: return {0, biff::kPtgLe};
-    case Punct::Gt: return {0, biff::kPtgGt};
-    case Punct::Ge: return {0, biff::kPtgGe};
-    case Punct::Amp: return {1, biff::kPtgConcat};
-    case Punct::Plus: return {2, biff::kPtgAdd};
-    case Punct::Minus: return {2, biff::kPtgSub};
-    case Punct::Star: return {3, biff::kPtgMul};
-    case Punct::Slash: return {3, biff::kPtgDiv};
-    case Punct::Caret: return {4, biff::kPtgPower};
-    default: return {-1, 0};
-  }
-}
+// The binary operators of the precedence levels, by Punct.
+constexpr auto kBinary = [] {
+  std::array<BinaryOperator, static_cast<size_t>(Punct::None) + 1> t{};
+  for (BinaryOperator& b : t) b = {-1, 0};
+  const std::pair<Punct, BinaryOperator> ops[] = {
+      {Punct::Eq, {0, biff::kPtgEq}},    {Punct::Ne, {0, biff::kPtgNe}},         {Punct::Lt, {0, biff::kPtgLt}},
+      {Punct::Le, {0, biff::kPtgLe}},    {Punct::Gt, {0, biff::kPtgGt}},         {Punct::Ge, {0, biff::kPtgGe}},
+      {Punct::Amp, {1, biff::kPtgConcat}}, {Punct::Plus, {2, biff::kPtgAdd}},    {Punct::Minus, {2, biff::kPtgSub}},
+      {Punct::Star, {3, biff::kPtgMul}}, {Punct::Slash, {3, biff::kPtgDiv}},     {Punct::Caret, {4, biff::kPtgPower}}};
+  for (const auto& [p, op] : ops) t[static_cast<size_t>(p)] = op;
+  return t;
+}();
+
+BinaryOperator BinaryOf(const Token& t) noexcept { return kBinary[static_cast<size_t>(t.punct)]; }
 
 bool Is(const Token& t, Punct p) { return t.punct == p; }
 
@@ -144,12 +142,23 @@ class Parser {
     return operand;
   }
 
+  // The reference operator the token is, level 3 (":"), 2 (a space before
+  // an operand: the intersection) or 1 ("," in a group); 0: none.
+  static int ReferenceLevel(const Token& t, bool in_group) noexcept {
+    if (t.punct == Punct::Colon) return 3;
+    if (t.space_before && StartsOperand(t)) return 2;
+    return in_group && t.punct == Punct::Comma ? 1 : 0;
+  }
+
   // Primaries joined by ":", intersections and (in a group) ",".
   uint32_t References(bool in_group, Place place) {
+    const uint32_t checks = static_cast<uint32_t>(b_.checks());
+    const uint32_t first = Primary(place);
+    if (ReferenceLevel(lexer_.Peek(), in_group) == 0) return first;
     const size_t operand_base = operands_.size(), op_base = operators_.size();
     const Place reference{ArgClass::Reference, place.forced};
-    uint32_t checks = static_cast<uint32_t>(b_.checks());
-    operands_.push_back({Primary(place), checks});
+    b_.Reclassify(first, reference);
+    operands_.push_back({first, checks});
     const auto reduce = [&] {
       const ParseScratch::Pending op = operators_.back();
       operators_.pop_back();
@@ -161,22 +170,15 @@ class Parser {
     };
     for (;;) {
       const Token& t = lexer_.Peek();
-      ParseScratch::Pending op{t.start, 0, 0};
-      if (Is(t, Punct::Colon)) {
-        op.code = biff::kPtgRange, op.level = 3;
-      } else if (t.space_before && StartsOperand(t)) {
-        op.code = biff::kPtgIsect, op.level = 2;
-      } else if (in_group && Is(t, Punct::Comma)) {
-        op.code = biff::kPtgUnion, op.level = 1;
-      } else {
-        break;
-      }
-      if (op.code != biff::kPtgIsect) lexer_.Next();
-      if (operands_.size() == operand_base + 1) b_.Reclassify(operands_.back().root, reference);
+      const int level = ReferenceLevel(t, in_group);
+      if (level == 0) break;
+      static constexpr uint8_t kCodes[] = {0, biff::kPtgUnion, biff::kPtgIsect, biff::kPtgRange};
+      const ParseScratch::Pending op{t.start, kCodes[level], static_cast<uint8_t>(level)};
+      if (level != 2) lexer_.Skip();
       while (operators_.size() > op_base && operators_.back().level >= op.level) reduce();
       operators_.push_back(op);
-      checks = static_cast<uint32_t>(b_.checks());
-      operands_.push_back({Primary(reference), checks});
+      const auto at = static_cast<uint32_t>(b_.checks());
+      operands_.push_back({Primary(reference), at});
     }
     while (operators_.size() > op_base) reduce();
     const uint32_t result = operands_.back().root;
