@@ -39,7 +39,7 @@ void Compiler::CompileFull(const Placed& p, CompiledFormula& out) {
   const full::RecordHead head{static_cast<uint16_t>(p.row), p.cell->column, p.cell->xf, 0, flags};
   try {
     OutOfMemoryAsError([&] {
-      full::Compile(text, {compiled_->name_table.get(), static_cast<int16_t>(p.sheet)}, program_);
+      full::Compile(text, {compiled_->name_table.get(), static_cast<int16_t>(p.sheet), {}}, program_);
       out.record = full::FormulaRecord(program_, head, compiled_->extern_sheets.get(), text);
     });
   } catch (const Error& e) {

@@ -64,16 +64,13 @@ NameTokens CompileNameDefinition(std::u16string_view definition, std::optional<u
                                  const std::vector<std::u16string>& sheet_names, NamesObject* names,
                                  ExternSheetObject* extern_sheets) {
   full::Program program;
-  full::Compile(definition, {names, static_cast<int16_t>(sheet.value_or(0))}, program);
-  for (full::Reference& r : program.references) {
-    if (r.has_sheets) continue;
-    if (!sheet) Misuse("a workbook-level name names the sheet of each reference (=Sheet1!$A$1)");
-    r.has_sheets = true;
-    r.first_sheet = r.last_sheet = program.AddText(sheet_names.at(*sheet));
-  }
+  full::CompileContext context{names, static_cast<int16_t>(sheet.value_or(0)), {}};
+  if (sheet) context.own_sheet = sheet_names.at(*sheet);  // references without a sheet are to it
+  full::Compile(definition, context, program);
+  for (const full::Reference& r : program.references)
+    if (!r.has_sheets) Misuse("a workbook-level name names the sheet of each reference (=Sheet1!$A$1)");
   if (!program.ops.empty() && program.ops.back().kind == full::OpKind::Reference)
-    program.ops.back().cls = biff::PtgClass::Reference;
-  full::Relayout(program);  // references given a sheet are larger
+    full::SetClass(program, program.ops.back(), biff::PtgClass::Reference);
   const full::ExpressionSize size = full::SizeOf(program);
   NameTokens out;
   out.rgce.resize(size.tokens + size.extra);

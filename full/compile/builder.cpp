@@ -59,10 +59,12 @@ bool GivesReference(const Op& op) noexcept {
 
 }  // namespace
 
-Builder::Builder(Program& program, BuildScratch& scratch) noexcept : program_(program), scratch_(scratch) {
+Builder::Builder(Program& program, BuildScratch& scratch, const CompileContext& context)
+    : program_(program), scratch_(scratch), context_(context) {
   scratch_.checks.clear();
   scratch_.skips.clear();
   scratch_.choices.clear();
+  if (!context.own_sheet.empty()) own_sheet_ = program.AddText(context.own_sheet);
 }
 
 void Builder::Fault(size_t at, Check check) {
@@ -71,28 +73,110 @@ void Builder::Fault(size_t at, Check check) {
 }
 
 uint32_t Builder::String(TextSpan text, uint32_t at) {
-  Add(OpKind::String, at, biff::SizeOfStr(text.length, IsWide(program_.Text(text))), biff::ActualSizeOfStr(text.length))
-      .text = text;
+  const std::u16string_view s = program_.Text(text);
+  const bool wide = IsWide(s);
+  const Added a = Add(OpKind::String, at, biff::SizeOfStr(s.size(), wide), biff::ActualSizeOfStr(s.size()));
+  a.op.text = text;
+  uint8_t* p = a.bytes;
+  *p++ = biff::kPtgStr;
+  *p++ = static_cast<uint8_t>(s.size());
+  *p++ = wide ? 1 : 0;
+  for (const char16_t c : s) {
+    if (wide) {
+      Put16(p, c);
+      p += 2;
+    } else {
+      *p++ = static_cast<uint8_t>(c);
+    }
+  }
+  return Last();
+}
+
+uint32_t Builder::Reference(uint32_t reference, uint32_t at, Place place) {
+  full::Reference& r = program_.references[reference];
+  if (!r.has_sheets && own_sheet_.length != 0) {
+    r.has_sheets = true;
+    r.first_sheet = r.last_sheet = own_sheet_;
+  }
+  const Added a = Add(OpKind::Reference, at, ReferenceSize(r), ActualReferenceSize(r));
+  a.op.target = reference;
+  a.op.cls = Classify(ArgClass::Reference, place);
+  uint8_t* p = a.bytes;
+  const uint8_t code = r.has_sheets ? (r.area ? biff::kPtgArea3d : biff::kPtgRef3d) : (r.area ? biff::kPtgArea : biff::kPtgRef);
+  *p++ = biff::WithClass(code, a.op.cls);
+  if (r.has_sheets) {
+    Put16(p, 0);  // the XTI index, which the writer asks for
+    p += 2;
+  }
+  const auto column = [](const CellField& f) {
+    return static_cast<uint16_t>(f.column | (f.row_relative ? biff::kRowRelative : 0) |
+                                 (f.column_relative ? biff::kColumnRelative : 0));
+  };
+  if (r.area) {
+    Put16(p, r.first.row);
+    Put16(p + 2, r.last.row);
+    Put16(p + 4, column(r.first));
+    Put16(p + 6, column(r.last));
+  } else {
+    Put16(p, r.first.row);
+    Put16(p + 2, column(r.first));
+  }
   return Last();
 }
 
 uint32_t Builder::Array(uint32_t array, uint32_t at, Place place) {
   const ArrayConstant& a = program_.arrays[array];
-  extra_ += 3;
+  Bytes& extra = program_.extra;
+  uint8_t* head = extra.Extend(3);
+  head[0] = static_cast<uint8_t>(a.columns - 1);
+  Put16(head + 1, static_cast<uint16_t>(a.rows - 1));
   for (uint32_t k = 0; k < uint32_t{a.rows} * a.columns; ++k) {
     const ArrayItem& item = program_.array_items[a.first + k];
-    extra_ += ArrayItemSize(item.kind, program_.Text(item.text));
+    const std::u16string_view s = program_.Text(item.text);
+    uint8_t* p = extra.Extend(ArrayItemSize(item.kind, s));
+    switch (item.kind) {
+      case ArrayItem::Kind::Number: {
+        *p++ = biff::kArrayNumber;
+        const uint64_t bits = std::bit_cast<uint64_t>(item.number);
+        for (int b = 0; b < 8; ++b) p[b] = static_cast<uint8_t>(bits >> (8 * b));
+        break;
+      }
+      case ArrayItem::Kind::String: {
+        const bool wide = IsWide(s);
+        *p++ = biff::kArrayString;
+        Put16(p, static_cast<uint16_t>(s.size()));
+        p[2] = wide ? 1 : 0;
+        p += 3;
+        for (const char16_t c : s) {
+          if (wide) {
+            Put16(p, c);
+            p += 2;
+          } else {
+            *p++ = static_cast<uint8_t>(c);
+          }
+        }
+        break;
+      }
+      case ArrayItem::Kind::Boolean: case ArrayItem::Kind::Error:
+        *p++ = item.kind == ArrayItem::Kind::Boolean ? biff::kArrayBool : biff::kArrayError;
+        *p++ = item.code;
+        for (int b = 0; b < 7; ++b) p[b] = 0;
+        break;
+    }
   }
-  Op& op = Add(OpKind::Array, at, biff::kSizeArray, biff::kActualSizeArray);
-  op.target = array;
-  op.cls = Classify(ArgClass::Array, place);
+  const Added added = Add(OpKind::Array, at, biff::kSizeArray, biff::kActualSizeArray);
+  added.op.target = array;
+  added.op.cls = Classify(ArgClass::Array, place);
+  added.bytes[0] = biff::WithClass(biff::kPtgArray, added.op.cls);
+  for (int b = 1; b < 8; ++b) added.bytes[b] = 0;
   return Last();
 }
 
 uint32_t Builder::Name(TextSpan name, uint32_t at, Place place) {
-  Op& op = Add(OpKind::Name, at, biff::kSizeName, biff::kSizeName);
-  op.text = name;
-  op.cls = Classify(ArgClass::Reference, place);
+  const Added a = Add(OpKind::Name, at, biff::kSizeName, biff::kSizeName);
+  a.op.text = name;
+  a.op.cls = Classify(ArgClass::Reference, place);
+  a.bytes[0] = biff::WithClass(biff::kPtgName, a.op.cls);  // the index follows when the checks find it
   scratch_.checks.push_back({Check::Kind::Name, Last()});
   return Last();
 }
@@ -114,9 +198,10 @@ Builder::Call Builder::BeginCall(const FunctionInfo* function, TextSpan name, st
   call.choices = scratch_.choices.size();
   if (function == nullptr) {
     // The name token comes first, passed as a reference.
-    Op& op = Add(OpKind::Name, at, biff::kSizeName, biff::kSizeName);
-    op.text = name;
-    op.cls = PtgClass::Reference;
+    const Added a = Add(OpKind::Name, at, biff::kSizeName, biff::kSizeName);
+    a.op.text = name;
+    a.op.cls = PtgClass::Reference;
+    a.bytes[0] = biff::kPtgName;
     call.attr = Last();
     scratch_.checks.push_back(
         {IsLaterFunction(name_text) ? Check::Kind::LaterFunction : Check::Kind::CallThroughName, call.attr});
@@ -134,21 +219,30 @@ void Builder::BeforeJumpArgument(Call& call) {
 
 void Builder::AfterJumpArgument(Call& call) {
   const uint32_t k = call.count;
+  const auto attr = [&](OpKind kind, uint8_t code) {
+    uint8_t* p = Add(kind, call.at, biff::kSizeAttr, biff::kSizeAttr).bytes;
+    p[0] = biff::kPtgAttr;
+    p[1] = code;
+    Put16(p + 2, 0);  // the jump, when its end is known
+    return Last();
+  };
   if (call.function->index == kIf) {
     if (k == 0) {
-      Add(OpKind::If, call.at, biff::kSizeAttr, biff::kSizeAttr);
-      call.attr = Last();
+      call.attr = attr(OpKind::If, biff::kAttrIf);
     } else if (k <= 2) {
-      Add(OpKind::Skip, call.at, biff::kSizeAttr, biff::kSizeAttr);
-      scratch_.skips.push_back(Last());
-      if (k == 1) program_.ops[call.attr].target = static_cast<uint32_t>(program_.ops.size());
+      scratch_.skips.push_back(attr(OpKind::Skip, biff::kAttrSkip));
+      if (k == 1) {
+        // tAttrIf jumps to the false branch, which starts here.
+        Op& op = program_.ops[call.attr];
+        op.target = static_cast<uint32_t>(program_.ops.size());
+        Put16(&program_.rgce[op.offset + 2], static_cast<uint16_t>(program_.rgce.size() - op.offset - op.size));
+      }
     }
   } else if (k == 0) {
-    Add(OpKind::Choose, call.at, 0, 0);  // sized when the choices are counted
+    Add(OpKind::Choose, call.at, 0, 0);  // written when the choices are counted
     call.attr = Last();
   } else {
-    Add(OpKind::Skip, call.at, biff::kSizeAttr, biff::kSizeAttr);
-    scratch_.skips.push_back(Last());
+    scratch_.skips.push_back(attr(OpKind::Skip, biff::kAttrSkip));
   }
 }
 
@@ -159,45 +253,81 @@ uint32_t Builder::EndCall(Call& call, Place place) {
     // Faults found after the name's lookup, which they need.
     if (call.count + 1 > biff::kMaxArguments)
       Fault(call.checks + 1, {Check::Kind::UserArguments, call.at});
-    Op& op = Add(OpKind::UserCall, call.at, biff::kSizeFuncVar, biff::kSizeFuncVar);
-    op.count = static_cast<uint16_t>(call.count);
-    op.cls = Classify(ArgClass::Value, place);
+    const Added a = Add(OpKind::UserCall, call.at, biff::kSizeFuncVar, biff::kSizeFuncVar);
+    a.op.count = static_cast<uint16_t>(call.count);
+    a.op.cls = Classify(ArgClass::Value, place);
+    a.bytes[0] = biff::WithClass(biff::kPtgFuncVar, a.op.cls);
+    a.bytes[1] = static_cast<uint8_t>(call.count + 1);
+    Put16(a.bytes + 2, biff::kUserDefinedFunction);
     return Last();
   }
   const bool fits = count >= f->min_args && count <= f->max_args;
   if (!fits) Fault(call.checks, {Check::Kind::ArgumentCount, call.at, call.count, f});
   if (fits && f->is_volatile) program_.is_volatile = true;
+  if (fits && f->index == kChoose) WriteChoose(call);
   const size_t size = CallSize(*f, call.count);
-  Op& op = Add(OpKind::Call, call.at, size, size);
-  op.function = f;
-  op.count = static_cast<uint16_t>(count);
-  op.cls = Classify(f->result, place);
+  const Added a = Add(OpKind::Call, call.at, size, size);
+  a.op.function = f;
+  a.op.count = static_cast<uint16_t>(count);
+  a.op.cls = Classify(f->result, place);
+  if (IsAttrSum(*f, call.count)) {
+    a.bytes[0] = biff::kPtgAttr;
+    a.bytes[1] = biff::kAttrSum;
+    Put16(a.bytes + 2, 0);
+  } else if (f->fixed_count()) {
+    a.bytes[0] = biff::WithClass(biff::kPtgFunc, a.op.cls);
+    Put16(a.bytes + 1, f->index);
+  } else {
+    a.bytes[0] = biff::WithClass(biff::kPtgFuncVar, a.op.cls);
+    a.bytes[1] = static_cast<uint8_t>(count);
+    Put16(a.bytes + 2, f->index);
+  }
   const uint32_t i = Last();
   if (call.jumps) {
-    if (fits && f->index == kChoose) {
-      Op& choose = program_.ops[call.attr];
-      std::vector<uint32_t>& jumps = program_.jumps;
-      choose.count = static_cast<uint16_t>(count - 1);
-      choose.target = static_cast<uint32_t>(jumps.size());
-      choose.size = static_cast<uint16_t>(biff::SizeOfChoose(choose.count));
-      tokens_ += choose.size;
-      actual_ += choose.size;
-      // The choices were placed as if the jump table took no room.
-      for (size_t k = call.attr + 1; k <= i; ++k) program_.ops[k].offset = static_cast<uint16_t>(program_.ops[k].offset + choose.size);
-      jumps.insert(jumps.end(), scratch_.choices.begin() + static_cast<ptrdiff_t>(call.choices),
-                   scratch_.choices.end());
-      jumps.push_back(i);
-    }
+    // Each tAttrSkip jumps past the call, less one byte.
     std::vector<uint32_t>& skips = scratch_.skips;
-    for (size_t k = call.skips; k < skips.size(); ++k) program_.ops[skips[k]].target = i + 1;
+    const size_t end = program_.rgce.size();
+    for (size_t k = call.skips; k < skips.size(); ++k) {
+      Op& skip = program_.ops[skips[k]];
+      skip.target = i + 1;
+      Put16(&program_.rgce[skip.offset + 2], static_cast<uint16_t>(end - skip.offset - skip.size - 1));
+    }
     skips.resize(call.skips);
     scratch_.choices.resize(call.choices);
   }
   return i;
 }
 
-ExpressionSize Builder::Finish(std::u16string_view text, const CompileContext& context) {
+// tAttrChoose, now that the choices are known, goes in before them: the
+// count, then the offset of each choice and of the call (for an index out of
+// range) from the offsets' start.
+void Builder::WriteChoose(const Call& call) {
   std::vector<Op>& ops = program_.ops;
+  Op& choose = ops[call.attr];
+  const auto choices = static_cast<uint16_t>(call.count - 1);
+  choose.count = choices;
+  choose.size = static_cast<uint16_t>(biff::SizeOfChoose(choices));
+  actual_ += choose.size;
+  for (size_t k = call.attr + 1; k < ops.size(); ++k) ops[k].offset += choose.size;
+  uint8_t* p = program_.rgce.Insert(choose.offset, choose.size);
+  p[0] = biff::kPtgAttr;
+  p[1] = biff::kAttrChoose;
+  Put16(p + 2, choices);
+  const size_t table = choose.offset + 4;
+  std::vector<uint32_t>& jumps = program_.jumps;
+  choose.target = static_cast<uint32_t>(jumps.size());
+  for (size_t k = call.choices; k < scratch_.choices.size(); ++k) {
+    const uint32_t first = scratch_.choices[k];
+    jumps.push_back(first);
+    Put16(p + 4 + 2 * (k - call.choices), static_cast<uint16_t>(ops[first].offset - table));
+  }
+  jumps.push_back(static_cast<uint32_t>(ops.size()));  // the call, which comes next
+  Put16(p + 4 + 2 * choices, static_cast<uint16_t>(program_.rgce.size() - table));
+}
+
+ExpressionSize Builder::Finish(std::u16string_view text) {
+  std::vector<Op>& ops = program_.ops;
+  const CompileContext& context = context_;
   for (const Check& c : scratch_.checks) {
     switch (c.kind) {
       case Check::Kind::Name: case Check::Kind::CallThroughName: {
@@ -211,6 +341,8 @@ ExpressionSize Builder::Finish(std::u16string_view text, const CompileContext& c
           if (!found.function) SyntaxError(text, op.position, Quoted(name) + " is a defined name, not a function");
         }
         op.target = found.index;
+        uint8_t* p = &program_.rgce[op.offset + 1];
+        for (int b = 0; b < 4; ++b) p[b] = static_cast<uint8_t>(found.index >> (8 * b));
         break;
       }
       case Check::Kind::LaterFunction:
@@ -222,7 +354,7 @@ ExpressionSize Builder::Finish(std::u16string_view text, const CompileContext& c
   }
   const size_t attr = program_.is_volatile ? biff::kSizeAttr : 0;
   const size_t actual = actual_ + attr;
-  const ExpressionSize size{tokens_ + attr, extra_};
+  const ExpressionSize size = SizeOf(program_);
   if (actual > biff::kMaxExpressionSize)
     throw Error(static_cast<int32_t>(ErrorNumber::SubscriptOutOfRange),
                 "the formula's tokens count " + std::to_string(actual) +

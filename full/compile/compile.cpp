@@ -31,9 +31,9 @@ ExpressionSize Run(std::u16string_view text, const std::u16string* terminated, c
     scratch.text.assign(text);
     text = scratch.text;
   }
-  Builder builder(program, scratch.build);
+  Builder builder(program, scratch.build, context);
   Parse(text, builder, program, scratch.parse);
-  return builder.Finish(text, context);
+  return builder.Finish(text);
 }
 
 }  // namespace

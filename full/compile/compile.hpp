@@ -17,6 +17,9 @@ namespace brindle::full {
 struct CompileContext {
   NamesObject* names = nullptr;  // null: no defined names
   int16_t sheet = 0;             // the formula's sheet, for sheet-level names
+  // When not empty, the sheet that references written without one refer to
+  // (as a sheet-level name's definition does): they become 3-D references.
+  std::u16string_view own_sheet;
 };
 
 // Compiles `text` into `program` (cleared first) and returns the sizes of

@@ -1,14 +1,14 @@
 // A compiled full-language formula: operations in reverse Polish order, each
 // resolved to what it writes and computes (its token class, number, text,
 // reference fields, function and argument count, the jumps of IF and
-// CHOOSE). Both back ends read it: the token writer turns it into BIFF8
-// bytes, asking the extern-sheet object for the XTI index of each sheet
-// span; the evaluator runs it, finding the sheets by name in the sheet-name
-// table.
+// CHOOSE), with the BIFF8 bytes of its tokens. Both back ends read it: the
+// token writer completes those bytes, asking the extern-sheet object for the
+// XTI index of each sheet span; the evaluator runs the operations, finding
+// the sheets by name in the sheet-name table.
 //
 // Operations follow the order of the tokens exactly, one token per
-// operation, except that the writer may write a Call as tAttrSum (SUM of one
-// argument) and writes tAttrVolatile first when `is_volatile` is set.
+// operation (a Call may be tAttrSum, SUM of one argument), and tAttrVolatile
+// comes first when `is_volatile` is set.
 //
 // IF and CHOOSE keep the jump structure of their tokens. For
 // IF(c, t, f):  c  If  t  Skip  f  Skip  Call(IF, 3)
@@ -27,7 +27,10 @@
 // argument before the Call.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,15 +110,60 @@ struct Op {
   biff::PtgClass cls = biff::PtgClass::Value;
   uint8_t code = 0;
   uint16_t count = 0;
+  uint16_t size = 0;      // the bytes of its token
   uint32_t target = 0;
   double number = 0;
   TextSpan text;
   const FunctionInfo* function = nullptr;  // Call
   uint32_t position = 0;  // where the operation's text starts, in UTF-16 units of the formula
-  // For the writer: the bytes of its token in rgce, and where the token
-  // starts there (after tAttrVolatile, when the formula has one).
-  uint16_t size = 0;
-  uint16_t offset = 0;
+  uint32_t offset = 0;    // where its token starts in Program::rgce
+};
+
+// Bytes that grow at their end.
+class Bytes {
+ public:
+  Bytes() = default;
+  Bytes(const Bytes& other) { *this = other; }
+  Bytes(Bytes&&) noexcept = default;
+  Bytes& operator=(const Bytes& other) {
+    if (this != &other) {
+      size_ = 0;
+      if (other.size_ != 0) std::memcpy(Extend(other.size_), other.data(), other.size_);
+    }
+    return *this;
+  }
+  Bytes& operator=(Bytes&&) noexcept = default;
+
+  // Room for `n` more bytes at the end (not set).
+  uint8_t* Extend(size_t n) {
+    if (capacity_ - size_ < n) Grow(n);
+    uint8_t* p = data_.get() + size_;
+    size_ += n;
+    return p;
+  }
+  // Room for `n` bytes at `at` (not set), the bytes from there moved up.
+  uint8_t* Insert(size_t at, size_t n) {
+    Extend(n);
+    std::memmove(data_.get() + at + n, data_.get() + at, size_ - n - at);
+    return data_.get() + at;
+  }
+  uint8_t& operator[](size_t i) noexcept { return data_[i]; }
+  const uint8_t* data() const noexcept { return data_.get(); }
+  size_t size() const noexcept { return size_; }
+  void clear() noexcept { size_ = 0; }
+
+ private:
+  void Grow(size_t n) {
+    const size_t capacity = std::max({capacity_ * 2, size_ + n, size_t{256}});
+    std::unique_ptr<uint8_t[]> data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<uint8_t[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 struct Program {
@@ -126,6 +174,12 @@ struct Program {
   std::vector<uint32_t> jumps;
   std::u16string text;       // the characters of every TextSpan
   bool is_volatile = false;  // a volatile function is called
+  // The tokens as the compiler writes them, each operation's at its offset:
+  // rgce but for tAttrVolatile first and the XTI index of each 3-D
+  // reference, which only the writer asks for; and the data of the array
+  // constants, which follows rgce in the record.
+  Bytes rgce;
+  Bytes extra;
 
   std::u16string_view Text(TextSpan span) const noexcept {
     return std::u16string_view(text).substr(span.offset, span.length);
@@ -144,6 +198,8 @@ struct Program {
     jumps.clear();
     text.clear();
     is_volatile = false;
+    rgce.clear();
+    extra.clear();
   }
 };
 

@@ -46,7 +46,7 @@ std::vector<uint8_t> Formula::SerializeFull() const {
 
   ScratchUse use;
   Scratch& s = *use;
-  full::Compile(text, {names_.get(), this_sheet_}, s.program);
+  full::Compile(text, {names_.get(), this_sheet_, {}}, s.program);
   return full::FormulaRecord(s.program, head, sheets, text);
 }
 

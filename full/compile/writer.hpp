@@ -1,7 +1,6 @@
 // The token writer of the full language: a Program to BIFF8's rgce and the
 // data of its array constants, which follows rgce in the record; and the
-// size of each token, which the compiler gives every operation as it adds
-// it.
+// sizes of tokens, by which the compiler lays them out as it writes them.
 #pragma once
 
 #include <cstddef>
@@ -49,14 +48,16 @@ constexpr size_t ArrayItemSize(ArrayItem::Kind kind, std::u16string_view text) n
   return kind != ArrayItem::Kind::String ? 9 : 4 + text.size() * (IsWide(text) ? 2 : 1);
 }
 
-// The bytes an operation writes, and what it counts toward the limit.
-size_t TokenSize(const Program& program, const Op& op) noexcept;
-size_t ActualTokenSize(const Program& program, const Op& op) noexcept;
-// The sizes of a compiled program (from the sizes in its operations).
-ExpressionSize SizeOf(const Program& program) noexcept;
-// Gives every operation its size and offset again, after a change to the
-// program that changes sizes (a reference given sheets).
-void Relayout(Program& program) noexcept;
+// Gives the token of a Reference, Array or Name operation `cls`.
+inline void SetClass(Program& program, Op& op, biff::PtgClass cls) noexcept {
+  op.cls = cls;
+  program.rgce[op.offset] = biff::WithClass(program.rgce[op.offset], cls);
+}
+
+// The sizes of a compiled program.
+inline ExpressionSize SizeOf(const Program& program) noexcept {
+  return {program.rgce.size() + (program.is_volatile ? biff::kSizeAttr : 0), program.extra.size()};
+}
 
 // Writes rgce and then the array data into `out` (SizeOf's tokens + extra
 // bytes), asking `sheets` for the XTI index of each sheet span in the order

@@ -19,7 +19,7 @@ Expr CompileTree(std::u16string_view text, NamesObject* names, int16_t sheet) {
     ~Release() { flag = was; }
   } release{in_use, in_use};
   in_use = true;
-  Compile(text, CompileContext{names, sheet}, program);
+  Compile(text, CompileContext{names, sheet, {}}, program);
   return BuildExpr(program);
 }
 
