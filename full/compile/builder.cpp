@@ -107,6 +107,7 @@ uint32_t Builder::Reference(uint32_t reference, uint32_t at, Place place) {
   if (r.has_sheets) {
     Put16(p, 0);  // the XTI index, which the writer asks for
     p += 2;
+    program_.sheet_references.push_back(Last());
   }
   const auto column = [](const CellField& f) {
     return static_cast<uint16_t>(f.column | (f.row_relative ? biff::kRowRelative : 0) |

@@ -180,6 +180,7 @@ struct Program {
   // constants, which follows rgce in the record.
   Bytes rgce;
   Bytes extra;
+  std::vector<uint32_t> sheet_references;  // the Reference operations of 3-D references, in order
 
   std::u16string_view Text(TextSpan span) const noexcept {
     return std::u16string_view(text).substr(span.offset, span.length);
@@ -200,6 +201,7 @@ struct Program {
     is_volatile = false;
     rgce.clear();
     extra.clear();
+    sheet_references.clear();
   }
 };
 

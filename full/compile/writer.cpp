@@ -16,8 +16,8 @@ void WriteTokens(const Program& program, ExternSheetObject* sheets, std::u16stri
   if (program.rgce.size() != 0) std::memcpy(out, program.rgce.data(), program.rgce.size());
   // The XTI index of each span of sheets, asked for in the order of the
   // tokens; it follows the token's code.
-  for (const Op& op : program.ops) {
-    if (op.kind != OpKind::Reference || !program.references[op.target].has_sheets) continue;
+  for (const uint32_t i : program.sheet_references) {
+    const Op& op = program.ops[i];
     if (sheets == nullptr)
       PositionedError(static_cast<int32_t>(ErrorNumber::ObjectNotSet), text, op.position,
                       "a sheet-qualified reference needs an extern-sheet object");

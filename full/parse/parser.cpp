@@ -5,7 +5,6 @@
 
 #include "biff/ptg.hpp"
 #include "brindle/error.hpp"
-#include "core/case.hpp"
 #include "full/functions/registry.hpp"
 #include "full/parse/lexer.hpp"
 #include "full/parse/syntax.hpp"
@@ -54,6 +53,18 @@ bool StartsOperand(const Token& t) {
 }
 
 constexpr Place Value(Place p) noexcept { return {ArgClass::Value, p.forced}; }
+
+// 1 for TRUE, 0 for FALSE in any case, -1 for any other word.
+int BooleanWord(std::u16string_view w) noexcept {
+  const auto is = [&](std::u16string_view upper) {
+    for (size_t i = 0; i < upper.size(); ++i)
+      if ((w[i] & ~0x20) != upper[i]) return false;
+    return true;
+  };
+  if (w.size() == 4) return is(u"TRUE") ? 1 : -1;
+  if (w.size() == 5) return is(u"FALSE") ? 0 : -1;
+  return -1;
+}
 
 class Parser {
  public:
@@ -237,9 +248,9 @@ class Parser {
     }
     if (Is(lexer_.Peek(), Punct::LParen) && FindFunction(word) != nullptr)
       Fail(lexer_.Peek().start, "no space may come between a function's name and \"(\"");
-    if (word.size() <= 5 && (EqualNoCase(word, u"TRUE") || EqualNoCase(word, u"FALSE"))) {
+    if (const int boolean = BooleanWord(word); boolean >= 0) {
       Count(t.start);
-      return b_.Constant(OpKind::Boolean, (word[0] | 0x20) == u't' ? 1 : 0, t.start);
+      return b_.Constant(OpKind::Boolean, static_cast<uint8_t>(boolean), t.start);
     }
     const TextSpan name = program_.AddText(word);
     Count(t.start);
@@ -305,9 +316,9 @@ class Parser {
       } else if (t.kind == TokenKind::ErrorLiteral) {
         item.kind = ArrayItem::Kind::Error;
         item.code = t.code;
-      } else if (t.kind == TokenKind::Word && (EqualNoCase(word, u"TRUE") || EqualNoCase(word, u"FALSE"))) {
+      } else if (t.kind == TokenKind::Word && BooleanWord(word) >= 0) {
         item.kind = ArrayItem::Kind::Boolean;
-        item.code = (word[0] | 0x20) == u't' ? 1 : 0;
+        item.code = static_cast<uint8_t>(BooleanWord(word));
       } else {
         Fail(t.start, "a number, string, TRUE, FALSE or error value expected in an array" + Found(t));
       }
