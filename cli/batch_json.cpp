@@ -3,11 +3,24 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace brindle::cli {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
+
+// The two hex digits of every byte, "000102...ff".
+struct HexPairs {
+  char digits[512];
+  constexpr HexPairs() : digits() {
+    for (int b = 0; b < 256; ++b) {
+      digits[2 * b] = kHexDigits[b >> 4];
+      digits[2 * b + 1] = kHexDigits[b & 15];
+    }
+  }
+};
+constexpr HexPairs kHexPairs;
 
 void AppendHex4(std::string& out, unsigned code) {
   const char escape[6] = {'\\', 'u', kHexDigits[(code >> 12) & 15], kHexDigits[(code >> 8) & 15],
@@ -52,6 +65,17 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
 void AppendJsonString(std::string& out, std::u16string_view utf16) {
   out += '"';
   for (size_t i = 0; i < utf16.size(); ++i) {
+    // A run of ASCII characters that need no escape goes in at once.
+    size_t plain = i;
+    while (plain < utf16.size() && utf16[plain] >= 0x20 && utf16[plain] < 0x80 && utf16[plain] != '"' &&
+           utf16[plain] != '\\')
+      ++plain;
+    if (plain > i) {
+      const size_t start = out.size();
+      out.resize(start + (plain - i));
+      for (char* p = out.data() + start; i < plain; ++i) *p++ = static_cast<char>(utf16[i]);
+      if (i == utf16.size()) break;
+    }
     const unsigned c = utf16[i];
     if (c < 0x80) {
       if (!AppendEscape(out, c)) out += static_cast<char>(c);
@@ -99,8 +123,8 @@ void AppendHex(std::string& out, std::span<const uint8_t> bytes) {
   out.resize(start + 2 * bytes.size());
   char* p = out.data() + start;
   for (const uint8_t b : bytes) {
-    *p++ = kHexDigits[b >> 4];
-    *p++ = kHexDigits[b & 15];
+    std::memcpy(p, kHexPairs.digits + 2 * b, 2);
+    p += 2;
   }
 }
 

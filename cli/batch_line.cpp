@@ -1,5 +1,6 @@
 #include "cli/batch_line.hpp"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "brindle/formula.hpp"
 #include "brindle/host_objects.hpp"
 #include "brindle/text.hpp"
+#include "core/utf8.hpp"
 #include "cli/batch_hosts.hpp"
 #include "cli/batch_json.hpp"
 #include "cli/json_line.hpp"
@@ -114,14 +116,17 @@ double ResultBits(const Value& v, const Path& path) {
   return std::bit_cast<double>(bits);
 }
 
-std::u16string Text(const Value& v, const Path& path) {
+// The string as UTF-16 in `out`, whose storage is reused.
+void TextInto(std::u16string& out, const Value& v, const Path& path) {
   if (!v.IsString()) Fail(path, "must be a string");
-  try {
-    return ToUtf16(View(v));
-  } catch (const Error& e) {  // an escaped unpaired surrogate, or no memory
-    if (e.number() != static_cast<int32_t>(ErrorNumber::InvalidArgument)) throw;
-    Fail(path, "not valid Unicode text");
-  }
+  // Not valid when it holds an escaped unpaired surrogate.
+  if (!AssignUtf16(out, View(v))) Fail(path, "not valid Unicode text");
+}
+
+std::u16string Text(const Value& v, const Path& path) {
+  std::u16string text;
+  TextInto(text, v, path);
+  return text;
 }
 
 bool Boolean(const Value& v, const Path& path) {
@@ -228,6 +233,13 @@ struct BatchLine::State {
   TracingCells cells;
   std::optional<CellTable> table;
   std::vector<std::u16string> sheet_names;  // the first sheet_count are the line's
+  // The sheet names last given to SheetNames, as the input wrote them: a
+  // line with the same names and bound leaves the table as it is.
+  std::vector<std::string> applied_names;
+  int32_t applied_bound = 0;
+  bool applied = false;
+  bool same_names;  // the line's names are applied_names
+  std::array<uint8_t, kMaxRecordSize> record;  // a default-language record
 
   // The line's request, read in full before anything runs.
   std::u16string formula_text;
@@ -249,6 +261,7 @@ struct BatchLine::State {
   void ReadCells(const Value& v);
   void ReadDo(const Value& v);
   void ReadDefinedNames(const Value& v);
+  void ApplySheetNames();
   void Run(std::string& out);
 };
 
@@ -263,6 +276,7 @@ void BatchLine::State::Read(char* text, size_t length) {
   row = column = cell_style = flags = this_sheet = 0;
   result = 0.0;
   sheet_count = 0;
+  same_names = applied && applied_names.empty();
   lower_bound = 0;
   has_extern_sheet = false;
   serialize = calculate = true;
@@ -280,7 +294,7 @@ void BatchLine::State::Read(char* text, size_t length) {
     const Field field = Seen(member.name, seen);
     const Path path{NameOf(field)};
     switch (field) {
-      case kFormula: formula_text = Text(v, path); break;
+      case kFormula: TextInto(formula_text, v, path); break;
       case kRow: row = Bits16(v, path); break;
       case kColumn: column = Bits16(v, path); break;
       case kCellStyle: cell_style = Bits16(v, path); break;
@@ -353,9 +367,13 @@ void BatchLine::State::ReadSheetNames(const Value& v) {
 void BatchLine::State::ReadNames(const Value& names, const char* field) {
   if (!names.IsArray()) Fail(Path{field}, "must be an array of strings");
   sheet_count = names.Size();
+  same_names = applied && applied_names.size() == sheet_count;
+  for (rapidjson::SizeType i = 0; i < names.Size() && same_names; ++i)
+    same_names = names[i].IsString() && View(names[i]) == applied_names[i];
+  if (same_names) return;
   if (sheet_names.size() < sheet_count) sheet_names.resize(sheet_count);
   for (rapidjson::SizeType i = 0; i < names.Size(); ++i)
-    sheet_names[i] = Text(names[i], Path{field, static_cast<int64_t>(i)});
+    TextInto(sheet_names[i], names[i], Path{field, static_cast<int64_t>(i)});
 }
 
 // null, "auto", or a list of [first, last, index].
@@ -474,15 +492,32 @@ void BatchLine::State::ReadDo(const Value& v) {
   }
 }
 
+// Sets the thread's sheet-name table to the line's names and bound.
+void BatchLine::State::ApplySheetNames() {
+  if (same_names) {  // the names applied before, under another bound: sheet_names may hold others since
+    if (sheet_names.size() < sheet_count) sheet_names.resize(sheet_count);
+    for (size_t i = 0; i < sheet_count; ++i) AssignUtf16(sheet_names[i], applied_names[i]);
+  }
+  applied = false;
+  formula.SheetNames(std::span<const std::u16string>(sheet_names.data(), sheet_count), lower_bound);
+  applied_names.resize(sheet_count);
+  for (size_t i = 0; i < sheet_count; ++i) {
+    applied_names[i].clear();
+    AppendUtf8(applied_names[i], sheet_names[i]);
+  }
+  applied_bound = lower_bound;
+  applied = true;
+}
+
 void BatchLine::State::Run(std::string& out) {
-  formula.formulaString(formula_text);
+  formula.formulaStringView(formula_text);
   formula.row(row);
   formula.Column(column);
   formula.CellStyle(cell_style);
   formula.Flags(flags);
   formula.ThisSheetNumber(this_sheet);
   formula.result(result);
-  formula.SheetNames(std::span<const std::u16string>(sheet_names.data(), sheet_count), lower_bound);
+  if (!same_names || lower_bound != applied_bound) ApplySheetNames();
   formula.ExternSheet(has_extern_sheet ? extern_sheet : nullptr);
   formula.Language(language);
   formula.Names(line_names);
@@ -491,9 +526,18 @@ void BatchLine::State::Run(std::string& out) {
   out += '{';
   if (serialize) {
     try {
-      const std::vector<uint8_t> record = formula.Serialize();
+      // The default language's record fits the buffer; the full language's
+      // may be longer.
+      std::vector<uint8_t> full_record;
+      std::span<const uint8_t> bytes;
+      if (language == Language::Spec) {
+        bytes = std::span<const uint8_t>(record.data(), formula.Serialize(record));
+      } else {
+        full_record = formula.Serialize();
+        bytes = full_record;
+      }
       out += "\"record\": \"";
-      AppendHex(out, record);
+      AppendHex(out, bytes);
       out += '"';
     } catch (const Error& e) {
       out += "\"serialize_error\": ";

@@ -52,38 +52,48 @@ char32_t DecodeUtf8(std::string_view s, size_t& i) {
   return cp;
 }
 
-void AppendUtf16(std::u16string& out, char32_t cp) {
-  if (cp < 0x10000) {
-    out.push_back(static_cast<char16_t>(cp));
-  } else {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  }
-}
-
+// Decodes into `out`, which keeps its storage: false for invalid UTF-8 when
+// strict (then `out` holds unspecified text).
 template <bool kStrict>
-std::u16string Decode(std::string_view utf8) {
-  std::u16string out;
-  out.reserve(utf8.size());
+bool DecodeInto(std::u16string& out, std::string_view utf8) {
+  out.resize(utf8.size());  // never more UTF-16 units than UTF-8 bytes
+  char16_t* p = out.data();
   for (size_t i = 0; i < utf8.size();) {
     const unsigned char b = static_cast<unsigned char>(utf8[i]);
     if (b < 0x80) {  // ASCII fast path
-      out.push_back(b);
+      *p++ = b;
       ++i;
       continue;
     }
     char32_t cp = DecodeUtf8(utf8, i);
     if (cp == kInvalid) {
-      if constexpr (kStrict) Raise(ErrorNumber::InvalidArgument);
+      if constexpr (kStrict) return false;
       cp = 0xFFFD;
     }
-    AppendUtf16(out, cp);
+    if (cp < 0x10000) {
+      *p++ = static_cast<char16_t>(cp);
+    } else {
+      cp -= 0x10000;
+      *p++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *p++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    }
   }
+  out.resize(static_cast<size_t>(p - out.data()));
+  return true;
+}
+
+template <bool kStrict>
+std::u16string Decode(std::string_view utf8) {
+  std::u16string out;
+  if (!DecodeInto<kStrict>(out, utf8)) Raise(ErrorNumber::InvalidArgument);
   return out;
 }
 
 }  // namespace
+
+bool AssignUtf16(std::u16string& out, std::string_view utf8) {
+  return OutOfMemoryAsError([&] { return DecodeInto<true>(out, utf8); });
+}
 
 std::u16string ToUtf16(std::string_view utf8) {
   return OutOfMemoryAsError([&] { return Decode<true>(utf8); });

@@ -3,6 +3,7 @@
 #include "brindle/text.hpp"
 #include "core/case.hpp"
 #include "core/int16.hpp"
+#include "core/utf8.hpp"
 #include "support/test_hosts.hpp"
 
 namespace brindle {
@@ -23,6 +24,19 @@ TEST(Utf8, StrictRejectsEveryMalformedSequence) {
     EXPECT_EQ(ErrorOf([&] { ToUtf16(bad); }), 5) << test::Hex({bad.begin(), bad.end()});
     EXPECT_NE(ToUtf16Lenient(bad).find(u'\uFFFD'), std::u16string::npos);
   }
+}
+
+// Decoding into a string that held longer or shorter text before leaves
+// exactly the new text, whatever the mix of sequence lengths.
+TEST(Utf8, AssignUtf16ReusesTheStringAndMatchesToUtf16) {
+  std::u16string out = u"a previous text longer than any below";
+  for (std::string_view text : {"=A1*2", "", "A\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80z", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
+                                "Sheet1"}) {
+    ASSERT_TRUE(AssignUtf16(out, text));
+    EXPECT_EQ(out, ToUtf16(text));
+  }
+  EXPECT_FALSE(AssignUtf16(out, "ok\xE2\x82"));
+  EXPECT_FALSE(AssignUtf16(out, "\xED\xA0\x80"));
 }
 
 TEST(Utf8, UnpairedSurrogatesBecomeReplacementCharacters) {
