@@ -277,6 +277,39 @@ TEST(BatchCalculate, CellsSheetTablesAndLookups) {
   ExpectOutputs(cases);
 }
 
+// The sheet-name table is the thread's and outlives a line: each line in a
+// stream must see its own names and bound, as when it runs alone, whatever
+// the lines before it set or failed to set.
+TEST(BatchCalculate, EachLineSeesItsOwnSheetNamesWhateverCameBefore) {
+  const char* const kRest = R"j(,"cells":{"001!C3":4,"000!C3":2},"trace":true})j";
+  const std::string names[] = {
+      R"j("sheet_names":["Sheet1","Sheet2"])j",
+      R"j("sheet_names":["Sheet1","Sheet2"])j",
+      R"j("sheet_names":{"lower_bound":1,"names":["Sheet1","Sheet2"]})j",
+      R"j("sheet_names":["Sheet1","Sheet2"])j",
+      R"j("sheet_names":["Sheet2","\uDC00"])j",  // not valid text: an input error
+      R"j("sheet_names":["Sheet2"])j",
+      R"j("sheet_names":["Sheet1","Sheet2","Sheet3"])j",
+      R"j("sheet_names":["Sheet1","Sheet2"])j",
+      R"j("row":1)j",
+      R"j("sheet_names":["Sheet1","Sheet2"])j",
+      R"j("sheet_names":["Sheet2","Sheet1"])j",
+  };
+  std::string stream;
+  std::vector<std::string> alone;
+  for (const std::string& n : names) {
+    const std::string line = R"j({"formula":"=Sheet2!C3+Sheet1:Sheet2!C3",)j" + n + kRest + "\n";
+    stream += line;
+    alone.push_back(RunBatch(line).output);
+  }
+  const std::vector<std::string> lines = SplitLines(RunBatch(stream).output);
+  ASSERT_EQ(lines.size(), alone.size());
+  for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i] + "\n", alone[i]) << names[i];
+  EXPECT_NE(alone[0], alone[2]);  // the bound shows in the keys looked up
+  EXPECT_NE(alone[0], alone[5]);
+  EXPECT_NE(alone[0], alone[10]);
+}
+
 TEST(BatchCalculate, DoAndTraceSelectTheFields) {
   const Case cases[] = {
       {R"j({"formula":"=A1","cells":{"000!A1":5},"do":["serialize"],"trace":true})j",
