@@ -1,6 +1,7 @@
 #include "brindle/text.hpp"
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/raise.hpp"
 #include "core/utf8.hpp"
@@ -59,8 +60,15 @@ bool DecodeInto(std::u16string& out, std::string_view utf8) {
   out.resize(utf8.size());  // never more UTF-16 units than UTF-8 bytes
   char16_t* p = out.data();
   for (size_t i = 0; i < utf8.size();) {
+    uint64_t eight;  // ASCII fast path: eight characters at a time, then one
+    if (utf8.size() - i >= 8 && (std::memcpy(&eight, utf8.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+      for (size_t k = 0; k < 8; ++k) p[k] = static_cast<unsigned char>(utf8[i + k]);
+      p += 8;
+      i += 8;
+      continue;
+    }
     const unsigned char b = static_cast<unsigned char>(utf8[i]);
-    if (b < 0x80) {  // ASCII fast path
+    if (b < 0x80) {
       *p++ = b;
       ++i;
       continue;

@@ -28,15 +28,27 @@ TEST(Utf8, StrictRejectsEveryMalformedSequence) {
 
 // Decoding into a string that held longer or shorter text before leaves
 // exactly the new text, whatever the mix of sequence lengths.
-TEST(Utf8, AssignUtf16ReusesTheStringAndMatchesToUtf16) {
+TEST(Utf8, AssignUtf16ReusesTheString) {
+  struct Case {
+    std::string_view utf8;
+    std::u16string_view utf16;
+  };
+  const Case cases[] = {
+      {"=A1*2", u"=A1*2"},
+      {"", u""},
+      {"A\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80z", u"A\u00FC\u20AC\U0001F600z"},
+      {"\xF0\x9F\x98\x80\xF0\x9F\x98\x80", u"\U0001F600\U0001F600"},
+      // Runs of eight ASCII bytes and more, a sequence after them or between.
+      {"SheetNumber1!A1:B2\xC3\xBC", u"SheetNumber1!A1:B2\u00FC"},
+      {"12345678\xF0\x9F\x98\x80" "abcdefghi", u"12345678\U0001F600abcdefghi"},
+  };
   std::u16string out = u"a previous text longer than any below";
-  for (std::string_view text : {"=A1*2", "", "A\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80z", "\xF0\x9F\x98\x80\xF0\x9F\x98\x80",
-                                "Sheet1"}) {
-    ASSERT_TRUE(AssignUtf16(out, text));
-    EXPECT_EQ(out, ToUtf16(text));
+  for (const Case& c : cases) {
+    ASSERT_TRUE(AssignUtf16(out, c.utf8));
+    EXPECT_EQ(out, c.utf16);
   }
-  EXPECT_FALSE(AssignUtf16(out, "ok\xE2\x82"));
-  EXPECT_FALSE(AssignUtf16(out, "\xED\xA0\x80"));
+  for (std::string_view bad : {"ok\xE2\x82", "\xED\xA0\x80", "ASCII text \xC3 then a cut sequence"})
+    EXPECT_FALSE(AssignUtf16(out, bad)) << bad;
 }
 
 TEST(Utf8, UnpairedSurrogatesBecomeReplacementCharacters) {
