@@ -82,12 +82,20 @@ class Parser {
     if (t.kind != TokenKind::End) {
       if (Is(t, Punct::RParen)) Fail(t.start, "unexpected \")\", no \"(\" before it");
       if (Is(t, Punct::Comma)) Fail(t.start, "unexpected \",\": a union needs parentheses");
-      Fail(t.start, "an operator or the end of the formula expected" + Found(t));
+      FailFound(t, "an operator or the end of the formula expected");
     }
   }
 
  private:
-  [[noreturn]] void Fail(size_t at, std::string_view message) { SyntaxError(lexer_.text(), at, message); }
+  // The faults are kept out of line: the functions that recurse keep small
+  // frames, so that the deepest nesting the expression limit allows fits
+  // the stack in a sanitizer's build too.
+  [[noreturn, gnu::cold, gnu::noinline]] void Fail(size_t at, std::string_view message) {
+    SyntaxError(lexer_.text(), at, message);
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void FailFound(const Token& t, std::string_view message) {
+    Fail(t.start, std::string(message) + Found(t));
+  }
 
   std::string Found(const Token& t) {
     if (t.kind == TokenKind::End) return "";
@@ -99,7 +107,7 @@ class Parser {
     return s + "\"";
   }
 
-  [[noreturn]] void TooLong(size_t at) {
+  [[noreturn, gnu::cold, gnu::noinline]] void TooLong(size_t at) {
     PositionedError(static_cast<int32_t>(ErrorNumber::SubscriptOutOfRange), lexer_.text(), at,
                     "the formula is longer than BIFF8's limit of 1,800 bytes of tokens");
   }
@@ -132,9 +140,11 @@ class Parser {
   uint32_t Operand(bool in_group, Place place) {
     const size_t prefix_base = prefixes_.size();
     while (Is(lexer_.Peek(), Punct::Minus) || Is(lexer_.Peek(), Punct::Plus)) {
-      const Token t = lexer_.Next();
-      if (prefixes_.size() - prefix_base >= kMaxNodes) Count(t.start);
-      prefixes_.push_back({t.start, t.punct == Punct::Minus ? biff::kPtgUminus : biff::kPtgUplus, 0});
+      const uint32_t at = lexer_.Peek().start;
+      const uint8_t code = Is(lexer_.Peek(), Punct::Minus) ? biff::kPtgUminus : biff::kPtgUplus;
+      lexer_.Skip();
+      if (prefixes_.size() - prefix_base >= kMaxNodes) Count(at);
+      prefixes_.push_back({at, code, 0});
     }
     uint32_t operand = References(in_group, prefixes_.size() > prefix_base ? Value(place) : place);
     while (prefixes_.size() > prefix_base) {
@@ -166,6 +176,12 @@ class Parser {
     const uint32_t checks = static_cast<uint32_t>(b_.checks());
     const uint32_t first = Primary(place);
     if (ReferenceLevel(lexer_.Peek(), in_group) == 0) return first;
+    return ReferenceChain(in_group, place, first, checks);
+  }
+
+  // The operators after the first primary `first`, whose checks begin at
+  // `checks`.
+  [[gnu::noinline]] uint32_t ReferenceChain(bool in_group, Place place, uint32_t first, uint32_t checks) {
     const size_t operand_base = operands_.size(), op_base = operators_.size();
     const Place reference{ArgClass::Reference, place.forced};
     b_.Reclassify(first, reference);
@@ -197,64 +213,85 @@ class Parser {
     return result;
   }
 
+  // The token Peek gives stays until the next Peek: its fields are read
+  // before anything after it is.
   uint32_t Primary(Place place) {
-    const Token t = lexer_.Next();
+    const Token& t = lexer_.Peek();
+    const uint32_t at = t.start;
     switch (t.kind) {
-      case TokenKind::Number:
-        Count(t.start);
-        return b_.Number(t.number, t.start);
+      case TokenKind::Number: {
+        const double value = t.number;
+        lexer_.Skip();
+        Count(at);
+        return b_.Number(value, at);
+      }
       case TokenKind::String: {
         const TextSpan text = lexer_.StringText(t);
-        Count(t.start);
-        return b_.String(text, t.start);
+        lexer_.Skip();
+        Count(at);
+        return b_.String(text, at);
       }
-      case TokenKind::ErrorLiteral:
-        Count(t.start);
-        return b_.Constant(OpKind::Error, t.code, t.start);
-      case TokenKind::Reference:
-        Count(t.start);
-        return b_.Reference(t.reference, t.start, place);
-      case TokenKind::Word: return Word(t, place);
+      case TokenKind::ErrorLiteral: {
+        const uint8_t code = t.code;
+        lexer_.Skip();
+        Count(at);
+        return b_.Constant(OpKind::Error, code, at);
+      }
+      case TokenKind::Reference: {
+        const uint32_t reference = t.reference;
+        lexer_.Skip();
+        Count(at);
+        return b_.Reference(reference, at, place);
+      }
+      case TokenKind::Word: {
+        const uint32_t end = t.end;
+        lexer_.Skip();
+        return Word(at, end, place);
+      }
       case TokenKind::Operator:
         if (t.punct == Punct::LParen) {
-          Enter(t.start);
+          lexer_.Skip();
+          Enter(at);
           Expression(true, place);
           Expect(Punct::RParen, "\")\" expected");
           --depth_;
-          Count(t.start);
-          return b_.Paren(t.start);
+          Count(at);
+          return b_.Paren(at);
         }
-        if (t.punct == Punct::LBrace) return ArrayConstant(t, place);
+        if (t.punct == Punct::LBrace) {
+          lexer_.Skip();
+          return ArrayConstant(at, place);
+        }
         break;
-      case TokenKind::End: Fail(t.start, "an operand expected at the end of the formula");
+      case TokenKind::End: Fail(at, "an operand expected at the end of the formula");
     }
-    Fail(t.start, "an operand expected" + Found(t));
+    FailFound(t, "an operand expected");
   }
 
   void Expect(Punct p, std::string_view message) {
     const Token& t = lexer_.Peek();
-    if (!Is(t, p)) Fail(t.start, std::string(message) + Found(t));
-    lexer_.Next();
+    if (!Is(t, p)) FailFound(t, message);
+    lexer_.Skip();
   }
 
-  uint32_t Word(const Token& t, Place place) {
-    const std::u16string_view word = lexer_.text().substr(t.start, t.end - t.start);
+  uint32_t Word(uint32_t start, uint32_t end, Place place) {
+    const std::u16string_view word = lexer_.text().substr(start, end - start);
     if (Is(lexer_.Peek(), Punct::LParen) && !lexer_.Peek().space_before) {
-      lexer_.Next();
+      lexer_.Skip();
       // A built-in function needs no copy of its name; a call through a
       // name keeps the name, as a name does.
       const FunctionInfo* f = FindFunction(word);
-      return Call(f, f == nullptr ? program_.AddText(word) : TextSpan{}, word, t.start, place);
+      return Call(f, f == nullptr ? program_.AddText(word) : TextSpan{}, word, start, place);
     }
     if (Is(lexer_.Peek(), Punct::LParen) && FindFunction(word) != nullptr)
       Fail(lexer_.Peek().start, "no space may come between a function's name and \"(\"");
     if (const int boolean = BooleanWord(word); boolean >= 0) {
-      Count(t.start);
-      return b_.Constant(OpKind::Boolean, static_cast<uint8_t>(boolean), t.start);
+      Count(start);
+      return b_.Constant(OpKind::Boolean, static_cast<uint8_t>(boolean), start);
     }
     const TextSpan name = program_.AddText(word);
-    Count(t.start);
-    return b_.Name(name, t.start, place);
+    Count(start);
+    return b_.Name(name, start, place);
   }
 
   // The arguments up to ")": each an expression, or nothing (a missing
@@ -263,7 +300,7 @@ class Parser {
     Enter(at);
     Builder::Call call = b_.BeginCall(f, name, word, at);
     if (Is(lexer_.Peek(), Punct::RParen)) {
-      lexer_.Next();
+      lexer_.Skip();
     } else {
       for (;;) {
         const Place argument = b_.ArgumentPlace(call, place);
@@ -276,9 +313,11 @@ class Parser {
           Expression(false, argument);
         }
         b_.AfterArgument(call);
-        const Token next = lexer_.Next();
-        if (Is(next, Punct::RParen)) break;
-        if (!Is(next, Punct::Comma)) Fail(next.start, "\",\" or \")\" expected" + Found(next));
+        const Token& next = lexer_.Peek();
+        if (!Is(next, Punct::Comma) && !Is(next, Punct::RParen)) FailFound(next, "\",\" or \")\" expected");
+        const bool last = Is(next, Punct::RParen);
+        lexer_.Skip();
+        if (last) break;
       }
     }
     --depth_;
@@ -295,7 +334,7 @@ class Parser {
 
   // {1,2;"a",TRUE}: numbers (with a sign), strings, Booleans and errors;
   // "," between columns, ";" between rows, every row as long.
-  uint32_t ArrayConstant(const Token& open, Place place) {
+  [[gnu::noinline]] uint32_t ArrayConstant(uint32_t open, Place place) {
     const auto first = static_cast<uint32_t>(program_.array_items.size());
     uint32_t columns = 0, in_row = 0, rows = 1;
     for (;;) {
@@ -305,7 +344,7 @@ class Parser {
       if (Is(t, Punct::Minus) || Is(t, Punct::Plus)) {
         sign = Is(t, Punct::Minus) ? -1 : 1;
         t = lexer_.Next();
-        if (t.kind != TokenKind::Number) Fail(t.start, "a number expected after the sign" + Found(t));
+        if (t.kind != TokenKind::Number) FailFound(t, "a number expected after the sign");
       }
       const std::u16string_view word = lexer_.text().substr(t.start, t.end - t.start);
       if (t.kind == TokenKind::Number) {
@@ -320,7 +359,7 @@ class Parser {
         item.kind = ArrayItem::Kind::Boolean;
         item.code = static_cast<uint8_t>(BooleanWord(word));
       } else {
-        Fail(t.start, "a number, string, TRUE, FALSE or error value expected in an array" + Found(t));
+        FailFound(t, "a number, string, TRUE, FALSE or error value expected in an array");
       }
       if (program_.array_items.size() - first >= size_t{biff::kMaxColumns} * 4096)
         Fail(t.start, "the array is too large");
@@ -330,16 +369,16 @@ class Parser {
       if (Is(sep, Punct::Comma)) continue;
       if (rows == 1) columns = in_row;
       if (in_row != columns) Fail(sep.start, "every row of an array needs as many values as the first");
-      if (columns > biff::kMaxColumns) Fail(open.start, "an array has at most 256 columns");
+      if (columns > biff::kMaxColumns) Fail(open, "an array has at most 256 columns");
       if (Is(sep, Punct::RBrace)) break;
-      if (!Is(sep, Punct::Semicolon)) Fail(sep.start, "\",\", \";\" or \"}\" expected" + Found(sep));
+      if (!Is(sep, Punct::Semicolon)) FailFound(sep, "\",\", \";\" or \"}\" expected");
       ++rows;
       in_row = 0;
     }
     const auto index = static_cast<uint32_t>(program_.arrays.size());
     program_.arrays.push_back({static_cast<uint16_t>(rows), static_cast<uint16_t>(columns), first});
-    Count(open.start);
-    return b_.Array(index, open.start, place);
+    Count(open);
+    return b_.Array(index, open, place);
   }
 
   Lexer lexer_;

@@ -101,16 +101,58 @@ TEST(FullErrors, LimitsOfBiff8AreError9) {
   const Error e = SerializeError(Join({at_limit, u"&\"", x, u"\""}));
   EXPECT_EQ(e.number(), 9);
   EXPECT_THAT(U8(e.description()), ::testing::HasSubstr("limit of 1,800"));
-  EXPECT_EQ(SerializeError(Join({u"=", std::u16string(3000, u'('), u"1", std::u16string(3000, u')')})).number(), 9);
-  // Nesting far beyond the limit fails on the way in, within the stack.
-  EXPECT_EQ(SerializeError(Join({u"=", std::u16string(200000, u'('), u"1"})).number(), 9);
-  std::u16string calls = u"=";
-  for (int k = 0; k < 100000; ++k) calls += u"ABS(";
-  EXPECT_EQ(SerializeError(calls + u"1").number(), 9);
-  EXPECT_EQ(SerializeError(Join({u"=", std::u16string(100000, u'-'), u"1"})).number(), 9);
   std::u16string sums = u"=1";
   for (int k = 0; k < 1000; ++k) sums += u"+1";
   EXPECT_EQ(SerializeError(sums).number(), 9);
+}
+
+std::u16string Repeat(std::u16string_view part, int n) {
+  std::u16string s;
+  for (int k = 0; k < n; ++k) s.append(part);
+  return s;
+}
+
+// The parser recurses into groups and calls: nesting as deep as BIFF8's
+// 1,800 bytes of tokens can hold compiles and computes, and anything deeper
+// is error 9 where the limit is passed, within the stack (the sanitizer
+// builds run this too).
+TEST(FullErrors, NestingAsDeepAsTheLimitCompilesAndDeeperIsError9) {
+  struct Case {
+    std::u16string text;
+    int number;               // 0: compiles, to 1,800 bytes of tokens, and computes to `value`
+    std::string description;  // of error 9
+    double value = 0;
+  } cases[] = {
+      {Join({u"=", Repeat(u"(", 1797), u"1", Repeat(u")", 1797)}), 0, "", 1},
+      {Join({u"=", Repeat(u"-", 1797), u"1"}), 0, "", -1},
+      {Join({u"=", Repeat(u"ABS(", 599), u"1", Repeat(u")", 599)}), 0, "", 1},
+      {Join({u"=", Repeat(u"(", 1798), u"1", Repeat(u")", 1798)}), 9, "more than BIFF8's limit of 1,800"},
+      {Join({u"=", Repeat(u"(", 3000), u"1", Repeat(u")", 3000)}), 9, "position 1802: "},
+      {Join({u"=", Repeat(u"(", 200000), u"1"}), 9, "position 1802: "},
+      {Join({u"=", Repeat(u"-", 100000), u"1"}), 9, "position 3602: "},
+      {Join({u"=", Repeat(u"-(", 100000)}), 9, "position 3603: "},
+      {Join({u"=", Repeat(u"ABS(", 100000), u"1"}), 9, "position 7202: "},
+      {Join({u"=", Repeat(u"IF(1,", 100000)}), 9, "position 9002: "},
+      {Join({u"=", Repeat(u"CHOOSE(1,", 100000)}), 9, "position 16202: "},
+      {Join({u"=", Repeat(u"(A1,", 100000)}), 9, "position 7202: "},
+      {Join({u"=", Repeat(u"A1:(", 100000)}), 9, "position 7202: "},
+      {Join({u"=", Repeat(u"{1}+(", 100000)}), 9, "position 9002: "},
+  };
+  for (const Case& c : cases) {
+    const std::string shown = U8(c.text.substr(0, 12)) + "... (" + std::to_string(c.text.size()) + ")";
+    const Error e = SerializeError(c.text);
+    EXPECT_EQ(e.number(), c.number) << shown;
+    if (c.number != 0) {
+      EXPECT_THAT(U8(e.description()), ::testing::HasSubstr(c.description)) << shown;
+      continue;
+    }
+    Formula f;
+    f.Language(Language::Full);
+    f.formulaString(c.text);
+    const std::vector<uint8_t> record = f.Serialize();
+    EXPECT_EQ(record[24] | record[25] << 8, 1800) << shown;
+    EXPECT_EQ(f.Evaluate(static_cast<CellGrid*>(nullptr)), Outcome(c.value)) << shown;
+  }
 }
 
 TEST(FullErrors, HostErrorsPassThroughAndAFailureTouchesNothing) {
