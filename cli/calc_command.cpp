@@ -2,6 +2,7 @@
 
 #include "brindle/host_objects.hpp"
 #include "brindle/text.hpp"
+#include "cli/clock_option.hpp"
 #include "cli/command_support.hpp"
 #include "core/numeric.hpp"
 #include "brindle/workbook.hpp"
@@ -11,7 +12,6 @@
 #include "xls/compile.hpp"
 #include "xls/format.hpp"
 #include "xls/full_book.hpp"
-#include "full/eval/convert.hpp"
 
 namespace brindle::cli {
 namespace {
@@ -72,15 +72,6 @@ void LoadCells(const std::string& path, CellTable& table, bool typed) {
   add();
 }
 
-// The clock of --now: a serial ("45306.75") or a date and time
-// ("2024-01-15 18:00"); none: the system's.
-std::optional<double> Clock(const std::string& now) {
-  if (now.empty()) return std::nullopt;
-  const auto serial = full::ParseNumber(Utf16(now, "--now"), 2000);
-  if (!serial) throw xls::Failure("--now " + now + ": not a date serial or a date and time");
-  return serial;
-}
-
 // The full language's value printed: a number in its shortest exact form, a
 // text as it is, TRUE or FALSE, an error literal.
 int PrintOutcome(const Outcome& outcome) {
@@ -132,7 +123,7 @@ int Calculate(const CalcOptions& o) {
       } catch (const Error& e) {
         throw xls::Failure(e.what());
       }
-      book->calculation->Now(Clock(o.now));
+      book->calculation->Now(ParseClock(o.now));
       try {
         book->calculation->Run();
       } catch (const Error& e) {
@@ -152,7 +143,7 @@ int Calculate(const CalcOptions& o) {
     formula.LookupLimit(o.max_lookups);
     if (!o.sheet_names.empty()) formula.SheetNames(std::span<const std::u16string>(names));
     if (full) {
-      formula.Now(Clock(o.now));
+      formula.Now(ParseClock(o.now));
       return PrintOutcome(formula.Evaluate(&table));
     }
     try {

@@ -6,7 +6,6 @@
 #include <exception>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <string>
 
 #include "brindle/error.hpp"
@@ -36,11 +35,19 @@ inline xls::Reporter Warner(const std::string& name) {
   return [name](const std::string& message) { std::cerr << "brindle " << name << ": warning: " << message << '\n'; };
 }
 
-// --language spec|full.
+// --language spec|full, in any case. The names are checked as texts and
+// then mapped, so that help and errors show them (a map to the enumerators
+// would show the enumerators, raw bytes).
 inline CLI::Option* AddLanguageOption(CLI::App* cmd, Language& language) {
-  static const std::map<std::string, Language> kLanguages{{"spec", Language::Spec}, {"full", Language::Full}};
-  return cmd->add_option("--language", language, "the formula language: spec (the default) or full")
-      ->transform(CLI::CheckedTransformer(kLanguages, CLI::ignore_case));
+  return cmd
+      ->add_option_function<std::string>(
+          "--language",
+          [&language](const std::string& name) {
+            language = name.size() == 4 && (name[0] | 0x20) == 'f' ? Language::Full : Language::Spec;
+          },
+          "the formula language: spec (the default) or full")
+      ->check(CLI::IsMember({"spec", "full"}, CLI::ignore_case).description(""))
+      ->type_name("spec|full");
 }
 
 // The default of --max-lookups: far beyond any real workbook's formula.

@@ -5,10 +5,13 @@
 
 #include "brindle/text.hpp"
 #include "brindle/workbook.hpp"
+#include "cli/clock_option.hpp"
 #include "cli/command_support.hpp"
 #include "core/case.hpp"
-#include "full/eval/convert.hpp"
+#include "core/raise.hpp"
 #include "xls/book.hpp"
+#include "xls/compile.hpp"
+#include "xls/compound_file.hpp"
 #include "xls/csv.hpp"
 #include "xls/csv_import.hpp"
 
@@ -120,10 +123,7 @@ int Convert(const XlsOptions& o) {
   book.options.keep_going = o.keep_going;
   book.warn = Warner("xls");
   book.progress = TerminalProgress();
-  if (!o.now.empty()) {
-    // A serial ("45306.75") or a date and time ("2024-01-15 18:00"), as calc --now reads it.
-    const std::optional<double> now = full::ParseNumber(ToUtf16Lenient(o.now), 2000);
-    if (!now) throw xls::Failure("--now " + o.now + ": not a date serial or a date and time");
+  if (const std::optional<double> now = ParseClock(o.now)) {
     try {
       workbook.Now(now);
     } catch (const Error& e) {
@@ -131,6 +131,7 @@ int Convert(const XlsOptions& o) {
     }
   }
   size_t cells = 0;
+  size_t formulas = 0;  // written as FORMULA records; not those written as text
   try {
     for (size_t i = 0; i < o.inputs.size(); ++i) {
       const std::string& input = o.inputs[i];
@@ -148,22 +149,23 @@ int Convert(const XlsOptions& o) {
       cells += xls::ImportCsv(workbook, *sheet, input, csv);
     }
     DefineNames(workbook, o.names);
-    if (o.output == "-")
+    if (o.output == "-") {
       workbook.Save(std::cout);
-    else
-      workbook.Save(o.output);
+    } else {  // as Save does, keeping the count of formulas compiled
+      OutOfMemoryAsError([&] {
+        const auto compiled = book.Compile();
+        xls::WriteCompoundFile(o.output, [&](xls::ByteSink& sink) { book.WriteStream(*compiled, sink); });
+        formulas = compiled->formula_count;
+      });
+    }
   } catch (const Error& e) {
     throw xls::Failure(e.what());
   }
   if (book.progress) std::cerr << "\r\033[K" << std::flush;
   if (o.output != "-") {
-    size_t formulas = 0;
-    for (const xls::SheetData& s : book.sheets())
-      for (const auto& row : s.rows())
-        for (const xls::StoredCell& c : row) formulas += c.type == xls::CellType::Formula;
     const size_t n = book.sheets().size();
-    std::cout << "wrote " << o.output << ": " << n << (n == 1 ? " sheet, " : " sheets, ") << cells << " cells, "
-              << formulas << " formulas\n";
+    std::cout << "wrote " << o.output << ": " << n << (n == 1 ? " sheet, " : " sheets, ") << cells
+              << (cells == 1 ? " cell, " : " cells, ") << formulas << (formulas == 1 ? " formula\n" : " formulas\n");
   }
   return kExitOk;
 }

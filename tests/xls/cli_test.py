@@ -13,7 +13,8 @@ BRINDLE = os.environ["BRINDLE"]
 
 
 def run(*args, cwd=None):
-    return subprocess.run([BRINDLE, *args], capture_output=True, text=True, cwd=cwd, timeout=120)
+    return subprocess.run([BRINDLE, *args], capture_output=True, text=True, errors="backslashreplace", cwd=cwd,
+                          timeout=120)
 
 
 def open_with_xlrd(path):
@@ -237,12 +238,15 @@ class Xls(Workspace):
         a = self.file("S.csv", "=-5,=2*3,=1+\n")
         r = self.convert("--keep-going", "--language", "spec", a)
         self.assertEqual(r.returncode, 0, r.stderr)
+        # Only the formula that compiled counts as one.
+        self.assertEqual(r.stdout, f"wrote {self.dir}/book.xls: 1 sheet, 3 cells, 1 formula\n")
         self.assertIn("S!A1: =-5: malformed formula: ptgSub at byte 3 lacks an operand; written as text", r.stderr)
         sheet = open_with_xlrd(os.path.join(self.dir, "book.xls")).sheet_by_index(0)
         self.assertEqual((sheet.cell_value(0, 0), sheet.cell_value(0, 1)), ("=-5", 6.0))
         # The full language knows =-5 and names the fault of =1+.
         r = self.convert("--keep-going", a)
         self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, f"wrote {self.dir}/book.xls: 1 sheet, 3 cells, 2 formulas\n")
         self.assertIn("S!C1: =1+: position 4:", r.stderr)
         self.assertIn("written as text", r.stderr)
         sheet = open_with_xlrd(os.path.join(self.dir, "book.xls")).sheet_by_index(0)
@@ -296,11 +300,18 @@ class Xls(Workspace):
             self.assertEqual(run("xls", *args, cwd=self.dir).returncode, 2, args)
         self.assertEqual(self.entries(), ["Good.csv"])
         for args in [["xls", "--help"], ["compile", "--help"], ["explain", "--help"], ["calc", "--help"],
-                     ["demo", "--help"], ["--version"]]:
+                     ["demo", "--help"], ["batch", "--help"], ["--help"], ["--version"]]:
             r = run(*args)
             self.assertEqual(r.returncode, 0, args)
             self.assertTrue(r.stdout, args)
+            # Plain text: no control bytes, and --language shows the names it takes.
+            self.assertEqual([line for line in r.stdout.splitlines() if not line.isprintable()], [], args)
+            if args[0] in ("xls", "compile", "explain", "calc"):
+                self.assertRegex(r.stdout, r"\n  --language spec\|full +the formula language: ", args)
         self.assertEqual(run().returncode, 2)
+        r = run("compile", "=1", "--language", "bogus")
+        self.assertEqual((r.returncode, r.stderr.splitlines()[0]), (2, "--language: bogus not in {spec,full}"))
+        self.assertEqual(run("compile", "=SUM(1)", "--language", "FULL").stdout, run("compile", "=SUM(1)", "--language", "full").stdout)
 
 
 class CsvConversion(Workspace):
@@ -367,6 +378,25 @@ class CsvConversion(Workspace):
             self.assertEqual(self.read(out)[1].row_values(0), values)
         r = run("xls", path, "-o", out, "--now", "soon")
         self.assertEqual((r.returncode, r.stderr), (1, "brindle xls: --now soon: not a date serial or a date and time\n"))
+
+    def test_xls_and_calc_read_the_same_clock_texts(self):
+        path = self.file("Data.csv", "=NOW()\n")
+        out = os.path.join(self.dir, "out.xls")
+        cases = [  # (--now, the serial, or the message after "brindle COMMAND: ")
+            ("1/15/2024 6 PM", 45306.75), ("15-Jan-2024", 45306.0), ("0.5", 0.5), ("12:00", 0.5),
+            ("soon", "--now soon: not a date serial or a date and time"),
+            ("x\udcff", "--now: not valid UTF-8"),  # the byte 0xFF
+        ]
+        for now, want in cases:
+            xls = run("xls", path, "-o", out, "--now", now)
+            calc = run("calc", "--language", "full", "=NOW()", "--now", now)
+            if isinstance(want, float):
+                self.assertEqual((xls.returncode, calc.returncode), (0, 0), (now, xls.stderr, calc.stderr))
+                self.assertEqual(self.read(out)[1].cell_value(0, 0), want, now)
+                self.assertEqual(float(calc.stdout), want, now)
+            else:
+                self.assertEqual((xls.returncode, xls.stderr), (1, f"brindle xls: {want}\n"), now)
+                self.assertEqual((calc.returncode, calc.stderr), (1, f"brindle calc: {want}\n"), now)
 
     def test_header_is_bold_and_frozen_and_columns_fit(self):
         path = self.file("Data.csv", "Name,Code\nA rather long product name,1\n")
