@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "full/functions/families.hpp"
@@ -82,31 +83,42 @@ const Tables& TheTables() {
   return tables;
 }
 
-// The name in ASCII upper case into `buffer`; empty when it is too long or
-// holds a character no function name has.
+// The characters of function names in upper case, by ASCII code; 0 for
+// every character no function name has.
+constexpr auto kNameChars = [] {
+  std::array<char, 128> t{};
+  for (char c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = t[static_cast<size_t>(c + 32)] = c;
+  for (char c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = c;
+  t['.'] = '.';
+  t['_'] = '_';
+  return t;
+}();
+
+// The name in ASCII upper case into `buffer`, and its Hash; empty when it is
+// too long or holds a character no function name has.
 template <typename Char>
-std::string_view Upper(std::basic_string_view<Char> name, char (&buffer)[kLongestName]) noexcept {
+std::string_view Upper(std::basic_string_view<Char> name, char (&buffer)[kLongestName], uint32_t& hash) noexcept {
   if (name.size() > kLongestName) return {};
+  uint32_t h = 2166136261u;
   for (size_t i = 0; i < name.size(); ++i) {
-    const Char c = name[i];
-    if (c >= 'a' && c <= 'z') {
-      buffer[i] = static_cast<char>(c - 'a' + 'A');
-    } else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_') {
-      buffer[i] = static_cast<char>(c);
-    } else {
-      return {};
-    }
+    const auto c = static_cast<std::make_unsigned_t<Char>>(name[i]);
+    const char upper = c < 128 ? kNameChars[c] : '\0';
+    if (upper == '\0') return {};
+    buffer[i] = upper;
+    h = (h ^ static_cast<uint8_t>(upper)) * 16777619u;
   }
+  hash = h;
   return {buffer, name.size()};
 }
 
 template <typename Char>
 const FunctionInfo* Find(std::basic_string_view<Char> name) noexcept {
   char buffer[kLongestName];
-  const std::string_view upper = Upper(name, buffer);
+  uint32_t hash = 0;
+  const std::string_view upper = Upper(name, buffer, hash);
   if (upper.empty()) return nullptr;
   const auto& by_name = TheTables().by_name;
-  for (size_t slot = Hash(upper) & (kSlots - 1); by_name[slot] != nullptr; slot = (slot + 1) & (kSlots - 1))
+  for (size_t slot = hash & (kSlots - 1); by_name[slot] != nullptr; slot = (slot + 1) & (kSlots - 1))
     if (by_name[slot]->name == upper) return by_name[slot];
   return nullptr;
 }
@@ -124,7 +136,8 @@ std::span<const FunctionInfo* const> AllFunctions() noexcept { return TheTables(
 
 bool IsLaterFunction(std::u16string_view name) noexcept {
   char buffer[kLongestName];
-  const std::string_view upper = Upper(name, buffer);
+  uint32_t hash = 0;
+  const std::string_view upper = Upper(name, buffer, hash);
   return !upper.empty() && std::binary_search(std::begin(kLaterFunctions), std::end(kLaterFunctions), upper);
 }
 
