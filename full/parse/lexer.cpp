@@ -55,18 +55,6 @@ constexpr auto kStarts = [] {
   return t;
 }();
 
-// The operator of each character that is one by itself.
-constexpr auto kPuncts = [] {
-  std::array<Punct, 128> t{};
-  const std::pair<char16_t, Punct> ops[] = {
-      {u'+', Punct::Plus},  {u'-', Punct::Minus},  {u'*', Punct::Star},       {u'/', Punct::Slash},
-      {u'^', Punct::Caret}, {u'&', Punct::Amp},    {u'%', Punct::Percent},    {u'=', Punct::Eq},
-      {u':', Punct::Colon}, {u',', Punct::Comma},  {u';', Punct::Semicolon},  {u'(', Punct::LParen},
-      {u')', Punct::RParen}, {u'{', Punct::LBrace}, {u'}', Punct::RBrace}};
-  for (const auto& [c, p] : ops) t[c] = p;
-  return t;
-}();
-
 // Characters of names, sheet names and references written without quotes.
 constexpr auto kWordChars = [] {
   std::array<bool, 128> t{};
@@ -208,7 +196,7 @@ void Lexer::Read(Token& t) {
   switch (c >= 0x80 ? Starts::Word : kStarts[c]) {
     case Starts::Punct:
       t.kind = TokenKind::Operator;
-      t.punct = kPuncts[c];
+      t.punct = kSingleOperators[c];
       pos_ = pos + 1;
       break;
     case Starts::Word: ReadWordOrReference(t); break;

@@ -8,6 +8,7 @@
 // characters of strings, which go into the program.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,6 +24,29 @@ enum class Punct : uint8_t {
   Plus, Minus, Star, Slash, Caret, Amp, Percent, Eq, Ne, Lt, Le, Gt, Ge,
   Colon, Comma, Semicolon, LParen, RParen, LBrace, RBrace, None,
 };
+
+// The operator of each ASCII character that is one by itself; None for
+// every other character.
+inline constexpr auto kSingleOperators = [] {
+  std::array<Punct, 128> t{};
+  t.fill(Punct::None);
+  t[u'+'] = Punct::Plus;
+  t[u'-'] = Punct::Minus;
+  t[u'*'] = Punct::Star;
+  t[u'/'] = Punct::Slash;
+  t[u'^'] = Punct::Caret;
+  t[u'&'] = Punct::Amp;
+  t[u'%'] = Punct::Percent;
+  t[u'='] = Punct::Eq;
+  t[u':'] = Punct::Colon;
+  t[u','] = Punct::Comma;
+  t[u';'] = Punct::Semicolon;
+  t[u'('] = Punct::LParen;
+  t[u')'] = Punct::RParen;
+  t[u'{'] = Punct::LBrace;
+  t[u'}'] = Punct::RBrace;
+  return t;
+}();
 
 // Only the fields of its kind are set.
 struct Token {
@@ -42,10 +66,20 @@ class Lexer {
   // (text.data()[text.size()] == 0); references go into `program`.
   Lexer(std::u16string_view text, Program& program) noexcept;
 
-  // The next token, read on first use.
+  // The next token, read on first use: an operator of one character right
+  // after the last token here, any other in Read.
   const Token& Peek() {
     if (!has_peeked_) {
-      Read(peeked_);
+      const char16_t c = s_[pos_];
+      if (c < 0x80 && kSingleOperators[c] != Punct::None) {
+        peeked_.kind = TokenKind::Operator;
+        peeked_.punct = kSingleOperators[c];
+        peeked_.space_before = false;
+        peeked_.start = static_cast<uint32_t>(pos_);
+        peeked_.end = static_cast<uint32_t>(++pos_);
+      } else {
+        Read(peeked_);
+      }
       has_peeked_ = true;
     }
     return peeked_;
