@@ -123,9 +123,10 @@ class Parser {
   uint32_t Expression(bool in_group, Place place, int min_level = 0) {
     uint32_t left = Operand(in_group, place);
     for (;;) {
-      const BinaryOperator op = BinaryOf(lexer_.Peek());
+      const Token& t = lexer_.Peek();
+      const BinaryOperator op = BinaryOf(t);
       if (op.level < min_level) return left;
-      const uint32_t at = lexer_.Peek().start;
+      const uint32_t at = t.start;
       lexer_.Skip();
       b_.Reclassify(left, Value(place));
       Expression(in_group, Value(place), op.level + 1);
@@ -138,27 +139,38 @@ class Parser {
   // operators over primaries (":" tighter than the intersection, which is
   // tighter than ","), then "%". Loops and explicit stacks, no recursion.
   uint32_t Operand(bool in_group, Place place) {
-    const size_t prefix_base = prefixes_.size();
-    while (Is(lexer_.Peek(), Punct::Minus) || Is(lexer_.Peek(), Punct::Plus)) {
-      const uint32_t at = lexer_.Peek().start;
-      const uint8_t code = Is(lexer_.Peek(), Punct::Minus) ? biff::kPtgUminus : biff::kPtgUplus;
-      lexer_.Skip();
-      if (prefixes_.size() - prefix_base >= kMaxNodes) Count(at);
-      prefixes_.push_back({at, code, 0});
-    }
-    uint32_t operand = References(in_group, prefixes_.size() > prefix_base ? Value(place) : place);
-    while (prefixes_.size() > prefix_base) {
-      const ParseScratch::Pending p = prefixes_.back();
-      prefixes_.pop_back();
-      Count(p.at);
-      operand = b_.Operator(OpKind::Unary, p.code, p.at);
-    }
+    const Punct first = lexer_.Peek().punct;
+    uint32_t operand = first != Punct::Minus && first != Punct::Plus ? References(in_group, place)
+                                                                     : Signed(in_group, place);
     while (Is(lexer_.Peek(), Punct::Percent)) {
       const uint32_t at = lexer_.Peek().start;
       lexer_.Skip();
       b_.Reclassify(operand, Value(place));
       Count(at);
       operand = b_.Operator(OpKind::Unary, biff::kPtgPercent, at);
+    }
+    return operand;
+  }
+
+  // An operand after prefix signs: the signs apply after the reference
+  // operators.
+  uint32_t Signed(bool in_group, Place place) {
+    const size_t prefix_base = prefixes_.size();
+    for (;;) {
+      const Token& t = lexer_.Peek();
+      if (!Is(t, Punct::Minus) && !Is(t, Punct::Plus)) break;
+      const uint32_t at = t.start;
+      const uint8_t code = Is(t, Punct::Minus) ? biff::kPtgUminus : biff::kPtgUplus;
+      lexer_.Skip();
+      if (prefixes_.size() - prefix_base >= kMaxNodes) Count(at);
+      prefixes_.push_back({at, code, 0});
+    }
+    uint32_t operand = References(in_group, Value(place));
+    while (prefixes_.size() > prefix_base) {
+      const ParseScratch::Pending p = prefixes_.back();
+      prefixes_.pop_back();
+      Count(p.at);
+      operand = b_.Operator(OpKind::Unary, p.code, p.at);
     }
     return operand;
   }
