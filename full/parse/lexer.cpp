@@ -1,12 +1,12 @@
 #include "full/parse/lexer.hpp"
 
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "biff/ptg.hpp"
 #include "brindle/error.hpp"
 #include "brindle/value.hpp"
-#include "core/case.hpp"
 #include "core/numeric.hpp"
 #include "full/parse/syntax.hpp"
 
@@ -298,19 +298,17 @@ TextSpan Lexer::StringText(const Token& t) {
 }
 
 void Lexer::ReadErrorLiteral(Token& t) {
-  // No literal begins another, so the first that matches is the one; the
-  // letter after "#" rules out most without a comparison.
-  const auto second = static_cast<char16_t>(s_[pos_ + 1] | 0x20);
-  for (const ErrorCode code : {ErrorCode::Null, ErrorCode::Div0, ErrorCode::Value, ErrorCode::Ref, ErrorCode::Name,
-                               ErrorCode::Num, ErrorCode::NA}) {
-    const std::u16string_view literal = ErrorLiteral(code);
-    if (second != (literal[1] | 0x20) || n_ - pos_ < literal.size() ||
-        !EqualNoCase(text().substr(pos_, literal.size()), literal))
-      continue;
-    t.kind = TokenKind::ErrorLiteral;
-    t.code = static_cast<uint8_t>(code);
-    pos_ += literal.size();
-    return;
+  // Every literal ends in "!", "?" or "A" ("#N/A"), which nothing else folds to.
+  for (const size_t length : {size_t{7}, size_t{6}, size_t{5}, size_t{4}}) {
+    if (n_ - pos_ < length) continue;
+    const char16_t last = s_[pos_ + length - 1];
+    if (last != u'!' && last != u'?' && (last | 0x20) != u'a') continue;
+    if (const std::optional<ErrorCode> code = ParseErrorLiteral(text().substr(pos_, length))) {
+      t.kind = TokenKind::ErrorLiteral;
+      t.code = static_cast<uint8_t>(*code);
+      pos_ += length;
+      return;
+    }
   }
   Fail(pos_, "unknown error literal");
 }

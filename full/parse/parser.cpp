@@ -287,16 +287,18 @@ class Parser {
   }
 
   uint32_t Word(uint32_t start, uint32_t end, Place place) {
-    const std::u16string_view word = lexer_.text().substr(start, end - start);
-    if (Is(lexer_.Peek(), Punct::LParen) && !lexer_.Peek().space_before) {
-      lexer_.Skip();
-      // A built-in function needs no copy of its name; a call through a
-      // name keeps the name, as a name does.
-      const FunctionInfo* f = FindFunction(word);
-      return Call(f, f == nullptr ? program_.AddText(word) : TextSpan{}, word, start, place);
+    const std::u16string_view word(lexer_.text().data() + start, end - start);
+    const Token& next = lexer_.Peek();
+    if (Is(next, Punct::LParen)) {
+      if (!next.space_before) {
+        lexer_.Skip();
+        // A built-in function needs no copy of its name; a call through a
+        // name keeps the name, as a name does.
+        const FunctionInfo* f = FindFunction(word);
+        return Call(f, f == nullptr ? program_.AddText(word) : TextSpan{}, word, start, place);
+      }
+      if (FindFunction(word) != nullptr) Fail(next.start, "no space may come between a function's name and \"(\"");
     }
-    if (Is(lexer_.Peek(), Punct::LParen) && FindFunction(word) != nullptr)
-      Fail(lexer_.Peek().start, "no space may come between a function's name and \"(\"");
     if (const int boolean = BooleanWord(word); boolean >= 0) {
       Count(start);
       return b_.Constant(OpKind::Boolean, static_cast<uint8_t>(boolean), start);
