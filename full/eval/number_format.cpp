@@ -34,7 +34,17 @@ void Digits(double r, int frac, std::string& whole, std::string& fraction) {
   }
 }
 
-std::u16string FormatNumberSection(double v, const std::vector<Item>& items, bool negative) {
+// v / 10^e without an intermediate 10^e that overflows or underflows (the
+// exponent of a subnormal number is below -308).
+double DividePowerOf10(double v, int e) {
+  if (e < -300) return v * 1e300 / std::pow(10.0, e + 300);
+  if (e > 300) return v / 1e300 / std::pow(10.0, e - 300);
+  return v / std::pow(10.0, e);
+}
+
+// Empty when the scaled number is out of the range of doubles ("%" repeated
+// hundreds of times): TEXT then answers #VALUE!.
+std::optional<std::u16string> FormatNumberSection(double v, const std::vector<Item>& items, bool negative) {
   // The shape: placeholders before and after the point, scaling, exponent.
   size_t first_digit = items.size(), last_int = items.size(), point = items.size(), exponent = items.size();
   int int_count = 0, frac_count = 0, exp_count = 0, percents = 0, scaling = 0;
@@ -59,17 +69,19 @@ std::u16string FormatNumberSection(double v, const std::vector<Item>& items, boo
   v = std::fabs(v);
   for (int k = 0; k < percents; ++k) v *= 100;
   for (int k = 0; k < scaling; ++k) v /= 1000;
+  if (!std::isfinite(v)) return std::nullopt;
   int exp_value = 0;
   if (exponent < items.size() && v != 0) {
     const int step = int_count > 1 && items[first_digit].text == u"#" ? int_count : 1;
     exp_value = static_cast<int>(std::floor(std::log10(v)));
     exp_value = step > 1 ? static_cast<int>(std::floor(exp_value / static_cast<double>(step))) * step
                          : exp_value - (std::max(int_count, 1) - 1);
-    double m = RoundDecimal(v / std::pow(10.0, exp_value), frac_count, 0);
+    double m = RoundDecimal(DividePowerOf10(v, exp_value), frac_count, 0);
     if (m >= std::pow(10.0, step > 1 ? step : std::max(int_count, 1))) exp_value += step;
-    v /= std::pow(10.0, exp_value);
+    v = DividePowerOf10(v, exp_value);
   }
   const double r = RoundDecimal(Round15(v), frac_count, 0);
+  if (!std::isfinite(r)) return std::nullopt;
   std::string whole, fraction;
   Digits(r, frac_count, whole, fraction);
   std::vector<std::u16string> fill(items.size());

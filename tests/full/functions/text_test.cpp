@@ -73,6 +73,8 @@ TEST_F(TextFunctions, NumbersAsText) {
       {u"=TEXT(A2,\"0\")", u"123"},     {u"=TEXT(A2,\"0.00\")", u"123.46"}, {u"=TEXT(A8,\"#,##0\")", u"-1,235"},
       {u"=TEXT(A8,\"#,##0.00\")", u"-1,234.57"}, {u"=TEXT(0.256,\"0%\")", u"26%"}, {u"=TEXT(0.256,\"0.0%\")", u"25.6%"},
       {u"=TEXT(A2,\"0.00E+00\")", u"1.23E+02"}, {u"=TEXT(0.000123,\"0.00E+00\")", u"1.23E-04"},
+      {u"=TEXT(5E-324,\"0.00E+00\")", u"4.94E-324"}, {u"=TEXT(1E308,\"0.0E+0\")", u"1.0E+308"},
+      {u"=TEXT(1,\"0\"&REPT(\"%\",200))", ErrorCode::Value},
       {u"=TEXT(A9,\"yyyy-mm-dd\")", u"2024-01-15"}, {u"=TEXT(A9,\"dd/mm/yyyy\")", u"15/01/2024"},
       {u"=TEXT(A9,\"hh:mm:ss\")", u"18:00:00"}, {u"=TEXT(A9,\"h:mm AM/PM\")", u"6:00 PM"},
       {u"=TEXT(A9,\"mmm d, yyyy\")", u"Jan 15, 2024"}, {u"=TEXT(A9,\"dddd\")", u"Monday"},
