@@ -132,6 +132,7 @@ TEST(FullErrors, NestingAsDeepAsTheLimitCompilesAndDeeperIsError9) {
       {Join({u"=", Repeat(u"-", 100000), u"1"}), 9, "position 3602: "},
       {Join({u"=", Repeat(u"-(", 100000)}), 9, "position 3603: "},
       {Join({u"=", Repeat(u"ABS(", 100000), u"1"}), 9, "position 7202: "},
+      {Join({u"=", Repeat(u"F(", 100000)}), 9, "position 3602: "},  // F: a name that is a function
       {Join({u"=", Repeat(u"IF(1,", 100000)}), 9, "position 9002: "},
       {Join({u"=", Repeat(u"CHOOSE(1,", 100000)}), 9, "position 16202: "},
       {Join({u"=", Repeat(u"(A1,", 100000)}), 9, "position 7202: "},
