@@ -82,7 +82,12 @@ static_assert(kMaxRecordSize == kRecordHead + kExpressionLimit);
 constexpr size_t kRecordBuffer = kRecordHead + kExpressionBuffer;
 
 std::vector<uint8_t> Formula::Serialize() const {
-  if (language_ == brindle::Language::Full) return OutOfMemoryAsError([this] { return SerializeFull(); });
+  if (language_ == brindle::Language::Full)
+    return OutOfMemoryAsError([this] {
+      std::vector<uint8_t> record;
+      SerializeFull({}, &record);
+      return record;
+    });
   return OutOfMemoryAsError([this] {
     uint8_t buffer[kRecordBuffer];
     return std::vector<uint8_t>(buffer, buffer + WriteRecord(buffer));
@@ -92,12 +97,7 @@ std::vector<uint8_t> Formula::Serialize() const {
 size_t Formula::Serialize(std::span<uint8_t> out) const {
   if (out.size() < kMaxRecordSize) Raise(ErrorNumber::SubscriptOutOfRange);
   return OutOfMemoryAsError([&] {
-    if (language_ == brindle::Language::Full) {
-      const std::vector<uint8_t> record = SerializeFull();
-      if (record.size() > out.size()) Raise(ErrorNumber::SubscriptOutOfRange);
-      std::memcpy(out.data(), record.data(), record.size());
-      return record.size();
-    }
+    if (language_ == brindle::Language::Full) return SerializeFull(out, nullptr);
     if (out.size() >= kRecordBuffer) return WriteRecord(out.data());
     uint8_t buffer[kRecordBuffer];
     const size_t size = WriteRecord(buffer);

@@ -8,6 +8,7 @@
 
 #include "brindle/host.hpp"
 #include "full/compile/program.hpp"
+#include "full/compile/writer.hpp"
 
 namespace brindle::full {
 
@@ -20,8 +21,17 @@ struct RecordHead {
   uint16_t flags = 0;
 };
 
+// The record's length in bytes.
+inline size_t RecordSize(const Program& program) noexcept {
+  const ExpressionSize size = SizeOf(program);
+  return 26 + size.tokens + size.extra;
+}
+
 // The record: its head, then the tokens (see WriteTokens: the extern-sheet
-// object's errors pass; `text` is the formula, for messages).
+// object's errors pass; `text` is the formula, for messages); into `out`,
+// RecordSize bytes.
+void WriteRecord(const Program& program, const RecordHead& head, ExternSheetObject* sheets, std::u16string_view text,
+                 uint8_t* out);
 std::vector<uint8_t> FormulaRecord(const Program& program, const RecordHead& head, ExternSheetObject* sheets,
                                    std::u16string_view text);
 

@@ -201,7 +201,9 @@ class Formula {
   // cce followed by rgce, written into `out` (8,136 bytes: the 8,120 of the
   // expression and room to copy a token at once); returns the length.
   size_t SerializeExpression(uint8_t* out) const;
-  std::vector<uint8_t> SerializeFull() const;
+  // The full-language record into `record`, or (null) into `out`, error 9
+  // when it does not fit there; returns its length.
+  size_t SerializeFull(std::span<uint8_t> out, std::vector<uint8_t>* record) const;
   // The compiled full-language text of the last Evaluate, and what it was
   // compiled for; replaced whole, never changed in place.
   struct FullCache;
