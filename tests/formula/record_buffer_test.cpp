@@ -88,5 +88,42 @@ TEST(FormulaStringView, TheFullLanguageReadsTheViewToo) {
   EXPECT_EQ(viewed.Evaluate(cells), copied.Evaluate(cells));
 }
 
+TEST(SerializeIntoABuffer, TheFullLanguageWritesItsRecordThere) {
+  auto sheets = std::make_shared<test::RecordingExternSheet>();
+  sheets->fallback = 0x0203;
+  Formula f;
+  f.Language(Language::Full);
+  f.ExternSheet(sheets);
+  f.row(9);
+  f.Column(3);
+  f.result(-1.5);
+  f.Flags(2);
+  // The array's data after the tokens, strings of characters above U+00FF,
+  // make a record of 8,163 bytes: past kMaxRecordSize, within BIFF8's limit.
+  std::u16string items;
+  for (int i = 0; i < 16; ++i)
+    items += (i ? u",\"" : u"\"") + std::u16string(i < 15 ? 255 : 200, u'\u0416') + u"\"";
+  const std::u16string large = u"=Sheet2!A1+SUM({" + items + u"})";
+  std::vector<uint8_t> buffer(20000);
+  for (const std::u16string& text : {std::u16string(u"=IF(Sheet2!B3>2,{1,\"x\";TRUE,#N/A},A1:B2)"), large}) {
+    f.formulaString(text);
+    const std::vector<uint8_t> record = f.Serialize();
+    std::fill(buffer.begin(), buffer.end(), uint8_t{0xEE});  // every byte of the record is written
+    ASSERT_EQ(f.Serialize(buffer), record.size());
+    if (text == large) {
+      EXPECT_EQ(record.size(), 8163u);
+    }
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), buffer.begin()));
+  }
+  // A record longer than the buffer is error 9 once the host has been asked
+  // for its sheets, whose errors come first.
+  f.formulaString(large);
+  sheets->calls.clear();
+  EXPECT_EQ(ErrorOf([&] { f.Serialize(std::span<uint8_t>(buffer.data(), kMaxRecordSize)); }), 9);
+  EXPECT_EQ(sheets->calls.size(), 1u);
+  sheets->fail = [] { throw Error(1234, u"host failed"); };
+  EXPECT_EQ(ErrorOf([&] { f.Serialize(std::span<uint8_t>(buffer.data(), kMaxRecordSize)); }), 1234);
+}
+
 }  // namespace
 }  // namespace brindle
