@@ -1,13 +1,16 @@
 // Serialize in the full language over any text: a record whose tokens decode
 // completely, or a numbered error (a host's passed on unchanged); the same
-// answer twice; after a failure, the same answer as a fresh object; and for a
-// record, its tokens shown as text compile to the same tokens again.
+// answer twice, and into a buffer; after a failure, the same answer as a
+// fresh object; and for a record, its tokens shown as text compile to the
+// same tokens again.
 //
 // Input: one byte of mode (bit 0: the text is raw UTF-16; bits 1-2: no
 // extern-sheet object, the ready table, or a host that fails on call
 // bits 4-6; bit 3: no defined names; bit 7: the formula's sheet is Sheet2),
 // then the formula text.
+#include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +119,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The same answer from the same host again.
   Prepare(f, s, MakeHost(s, s.fail_at));
   Require(Run(f) == first, "a second Serialize answered differently");
+
+  // Into a buffer of kMaxRecordSize bytes, the same answer; a longer record
+  // is error 9 there.
+  Prepare(f, s, MakeHost(s, s.fail_at));
+  std::vector<uint8_t> buffer(kMaxRecordSize, 0xEE);  // every byte of the record is written
+  const Result into = Attempt<std::vector<uint8_t>>([&] {
+    const size_t n = f.Serialize(std::span<uint8_t>(buffer));
+    return std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+  });
+  const auto* made = std::get_if<std::vector<uint8_t>>(&first);
+  if (made != nullptr && made->size() > kMaxRecordSize) {
+    Require(std::holds_alternative<Failed>(into) && std::get<Failed>(into).number == 9,
+            "a record longer than the buffer was not error 9");
+  } else {
+    Require(into == first, "Serialize into a buffer answered differently");
+  }
 
   // After a failure the object is as a fresh one with the same properties.
   if (std::holds_alternative<Failed>(first)) {
