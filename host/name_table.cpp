@@ -4,6 +4,7 @@
 #include "brindle/host_objects.hpp"
 #include "brindle/text.hpp"
 #include "core/case.hpp"
+#include "host/key_table.hpp"
 
 namespace brindle {
 namespace {
@@ -27,8 +28,8 @@ struct NameTable::Index {
     uint32_t workbook = 0;
     std::unordered_map<int16_t, uint32_t> by_sheet;
   };
-  std::unordered_map<std::u16string, Entry> by_name;
-  std::u16string folded;  // the name looked up, folded
+  KeyTable<uint32_t> by_name;  // the folded name to its entry
+  std::vector<Entry> entries;
 };
 
 NameTable::NameTable(std::vector<DefinedName> names, std::vector<std::u16string> sheetNames)
@@ -38,7 +39,14 @@ NameTable::NameTable(std::vector<DefinedName> names, std::vector<std::u16string>
     sheets.emplace(Folded(sheetNames[i]), static_cast<int16_t>(i));
   for (size_t i = 0; i < names_.size(); ++i) {
     const DefinedName& n = names_[i];
-    Index::Entry& entry = index_->by_name[Folded(n.name)];
+    const PaddedKey key(n.name, true);
+    const uint32_t* found = index_->by_name.Find(key);
+    const auto at = found != nullptr ? *found : static_cast<uint32_t>(index_->entries.size());
+    if (found == nullptr) {
+      index_->entries.emplace_back();
+      index_->by_name.Insert(key, at);
+    }
+    Index::Entry& entry = index_->entries[at];
     const auto position = static_cast<uint32_t>(i + 1);
     if (!n.sheet) {
       if (entry.workbook != 0) Fail(u"the name \"" + n.name + u"\" is defined twice for the workbook");
@@ -57,12 +65,12 @@ NameTable& NameTable::operator=(NameTable&&) noexcept = default;
 NameTable::~NameTable() = default;
 
 NameIndex NameTable::NameIndexOf(std::u16string_view name, int16_t sheet) {
-  index_->folded.clear();
-  AppendFolded(index_->folded, name);
-  const auto it = index_->by_name.find(index_->folded);
-  if (it == index_->by_name.end()) return {};
-  const auto local = it->second.by_sheet.find(sheet);
-  const uint32_t index = local != it->second.by_sheet.end() ? local->second : it->second.workbook;
+  const uint32_t* at = index_->by_name.Find(name, true);
+  if (at == nullptr) return {};
+  const Index::Entry& entry = index_->entries[*at];
+  uint32_t index = entry.workbook;
+  if (!entry.by_sheet.empty())
+    if (const auto local = entry.by_sheet.find(sheet); local != entry.by_sheet.end()) index = local->second;
   if (index == 0) return {};
   return {index, names_[index - 1].function};
 }

@@ -133,6 +133,41 @@ TEST(KeyTables, EmptyKeysAreFoundAndTakenOnce) {
   EXPECT_EQ(cells.size(), 1u);
 }
 
+TEST(NameTable, NamesMatchWithoutRegardToCaseAndASheetsOwnNameWins) {
+  const std::u16string long_name = u"Rates_" + std::u16string(70, u'\u00E9');  // past a key kept on the stack
+  NameTable names({{u"F", {}, true, {}},
+                   {u"Tax", u"Sheet2", false, {}},
+                   {u"Tax", {}, false, {}},
+                   {u"\u00C4rger", {}, false, {}},
+                   {u"Local_only", u"sheet1", false, {}},
+                   {u"Total_of_the_year", {}, false, {}},
+                   {long_name, {}, false, {}}},
+                  {u"Sheet1", u"Sheet2"});
+  struct Case {
+    std::u16string name;
+    int16_t sheet;
+    uint32_t index;
+  };
+  const Case cases[] = {
+      {u"f", 0, 1},          {u"F", 1, 1},
+      {u"TAX", 0, 3},        {u"tax", 1, 2},  // Sheet2's own name
+      {u"\u00E4RGER", 0, 4}, {u"ARGER", 0, 0},
+      {u"LOCAL_ONLY", 0, 5}, {u"Local_only", 1, 0},  // no workbook-level one
+      {u"total_of_the_YEAR", 1, 6}, {u"Total_of_the_yea", 0, 0}, {u"Total_of_the_years", 0, 0},
+      {u"RATES_" + std::u16string(70, u'\u00C9'), 0, 7}, {u"Rates_" + std::u16string(69, u'\u00E9'), 0, 0},
+      {u"", 0, 0},           {u"Ta", 0, 0},
+  };
+  for (const Case& c : cases) {
+    const NameIndex found = names.NameIndexOf(c.name, c.sheet);
+    EXPECT_EQ(found.index, c.index) << c.name.size() << " " << c.sheet;
+    EXPECT_EQ(found.function, c.index == 1);
+  }
+  // A name given twice for the same scope, or for a sheet the workbook lacks.
+  EXPECT_EQ(ErrorOf([] { NameTable({{u"A", {}, false, {}}, {u"a", {}, false, {}}}, {u"Sheet1"}); }), 5);
+  EXPECT_EQ(ErrorOf([] { NameTable({{u"A", u"Sheet1", false, {}}, {u"a", u"SHEET1", false, {}}}, {u"Sheet1"}); }), 5);
+  EXPECT_EQ(ErrorOf([] { NameTable({{u"A", u"Nope", false, {}}}, {u"Sheet1"}); }), 5);
+}
+
 }  // namespace
 }  // namespace brindle
 
