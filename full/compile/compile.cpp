@@ -1,5 +1,6 @@
 #include "full/compile/compile.hpp"
 
+#include "core/thread_scratch.hpp"
 #include "full/compile/builder.hpp"
 #include "full/parse/parser.hpp"
 
@@ -14,18 +15,8 @@ struct Scratch {
 
 ExpressionSize Run(std::u16string_view text, const std::u16string* terminated, const CompileContext& context,
                    Program& program) {
-  // The thread's memory, unless a host object called back into a compile on
-  // this thread while it is in use.
-  thread_local Scratch shared;
-  thread_local bool in_use = false;
-  Scratch local;
-  Scratch& scratch = in_use ? local : shared;
-  struct Release {
-    bool& flag;
-    bool was;
-    ~Release() { flag = was; }
-  } release{in_use, in_use};
-  in_use = true;
+  ThreadScratch<Scratch> use;
+  Scratch& scratch = *use;
   program.clear();
   if (terminated == nullptr) {
     scratch.text.assign(text);

@@ -4,6 +4,7 @@
 
 #include "brindle/formula.hpp"
 #include "core/raise.hpp"
+#include "core/thread_scratch.hpp"
 #include "formula/operation.hpp"
 #include "full/compile/compile.hpp"
 #include "full/compile/record.hpp"
@@ -12,28 +13,10 @@
 namespace brindle {
 namespace {
 
-struct Scratch {
+// The program of the formula being serialized.
+struct SerializeScratch {
   full::Program program;
 };
-
-// The thread's scratch memory, or a fresh one when a host object calls back
-// into Serialize on this thread while it is in use.
-class ScratchUse {
- public:
-  ScratchUse() : scratch_(in_use_ ? local_ : shared_), was_(in_use_) { in_use_ = true; }
-  ~ScratchUse() { in_use_ = was_; }
-  Scratch& operator*() noexcept { return scratch_; }
-
- private:
-  static thread_local Scratch shared_;
-  static thread_local bool in_use_;
-  Scratch local_;
-  Scratch& scratch_;
-  bool was_;
-};
-
-thread_local Scratch ScratchUse::shared_;
-thread_local bool ScratchUse::in_use_ = false;
 
 }  // namespace
 
@@ -46,8 +29,8 @@ size_t Formula::SerializeFull(std::span<uint8_t> out, std::vector<uint8_t>* reco
                               static_cast<uint16_t>(cell_style_), std::bit_cast<uint64_t>(result_),
                               static_cast<uint16_t>(flags_)};
 
-  ScratchUse use;
-  Scratch& s = *use;
+  ThreadScratch<SerializeScratch> use;
+  SerializeScratch& s = *use;
   full::Compile(text, {names_.get(), this_sheet_, {}}, s.program);
   if (record != nullptr) {
     *record = full::FormulaRecord(s.program, head, sheets, text);

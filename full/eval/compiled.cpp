@@ -1,24 +1,18 @@
 #include "full/eval/compiled.hpp"
 
 #include "brindle/error.hpp"
+#include "core/thread_scratch.hpp"
 #include "full/compile/compile.hpp"
 #include "full/eval/build.hpp"
 
 namespace brindle::full {
+namespace {
+struct TreeTag;  // keeps the trees' program apart from the one Serialize keeps
+}  // namespace
 
 Expr CompileTree(std::u16string_view text, NamesObject* names, int16_t sheet) {
-  // The thread's program, unless a names object called back into a compile
-  // on this thread while it is in use.
-  thread_local Program shared;
-  thread_local bool in_use = false;
-  Program local;
-  Program& program = in_use ? local : shared;
-  struct Release {
-    bool& flag;
-    bool was;
-    ~Release() { flag = was; }
-  } release{in_use, in_use};
-  in_use = true;
+  ThreadScratch<Program, TreeTag> use;
+  Program& program = *use;
   Compile(text, CompileContext{names, sheet, {}}, program);
   return BuildExpr(program);
 }
