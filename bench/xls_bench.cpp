@@ -149,4 +149,4 @@ void ConvertCsvWorkbook(benchmark::State& state) {
 BENCHMARK(WriteThroughApi)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Argument 0: formulas in the full language (the default); 1: in the
 // default language (brindle xls --language spec).
-BENCHMARK(ConvertCsvWorkbook)->ArgName("spec")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ConvertCsvWorkbook)->ArgName("default_language")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
