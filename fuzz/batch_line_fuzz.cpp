@@ -2,12 +2,15 @@
 // the lines are those of the input; a line longer than the bound is
 // passed over; every other non-blank line gets exactly one answer, a JSON
 // object of one of the answer's shapes, whose record is well formed; the same
-// line gives the same answer again. Each line is answered in a heap block of
+// line gives the same answer again, unless it may read the clock or draw
+// random numbers. Each line is answered in a heap block of
 // its bytes and its line break, so that a read past them is caught.
 //
 // Input: 2 bytes of fields (the longest line, the size of each read), then
 // the lines.
 #include <rapidjson/document.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <memory>
@@ -22,6 +25,31 @@ namespace brindle::fuzz {
 namespace {
 
 bool IsBlank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
+
+// Whether any text of the line, JSON escapes decoded, names RAND, NOW or
+// TODAY in any case: in the formula, a name's formula or anywhere else. Its
+// answer may then change from one call to the next (a fresh random number; a
+// clock that moved on a second) and is not compared with a second one.
+// Read as events, so that no nesting of the line's JSON takes stack.
+class VolatileScan : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, VolatileScan> {
+ public:
+  bool found = false;
+  bool String(const char* s, rapidjson::SizeType n, bool) {
+    std::string upper(s, n);
+    for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    for (const char* word : {"RAND", "NOW", "TODAY"}) found |= upper.find(word) != std::string::npos;
+    return true;
+  }
+  bool Key(const char* s, rapidjson::SizeType n, bool copy) { return String(s, n, copy); }
+};
+
+bool MayVary(std::string_view line) {
+  VolatileScan scan;
+  rapidjson::MemoryStream bytes(line.data(), line.size());
+  rapidjson::Reader reader;
+  reader.Parse<rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag>(bytes, scan);
+  return scan.found;
+}
 
 unsigned Hex(char c) { return c <= '9' ? static_cast<unsigned>(c - '0') : static_cast<unsigned>(c - 'a' + 10); }
 
@@ -109,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     CheckAnswer(answer);
-    Require(Answer(processor, expected) == answer, "the same line answered differently");
+    if (!MayVary(expected)) Require(Answer(processor, expected) == answer, "the same line answered differently");
   }
   Require(start >= input.size(), "lines of the input not read");
   return 0;
