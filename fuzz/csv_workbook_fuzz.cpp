@@ -1,8 +1,8 @@
 // The CSV reader and the workbook writer over any bytes: a workbook, or a
 // Failure or numbered error that names what is wrong; a stream of records
 // that tile it, a BOF and an EOF around each part and FORMULA records whose
-// cce fits; the same workbook from the same input again; a container of
-// whole sectors.
+// cce fits; the same workbook from the same input again, unless the input
+// may call RAND; a container of whole sectors.
 //
 // Input: 3 bytes of fields (sheets, names, writer options; reader options;
 // the formula language), then the sheets' CSV texts, separated by the byte
@@ -94,6 +94,16 @@ Built Build(std::string_view input, uint8_t mode, uint8_t reading, uint8_t langu
   }
 }
 
+// Whether the input may call RAND, whose cached results differ from one
+// build to the next: its letters in any case, in any of the encodings read
+// (UTF-16 puts a NUL beside each ASCII letter, which is passed over).
+bool MayCallRand(std::string_view input) {
+  std::string letters;
+  for (const char c : input)
+    if (c != '\0') letters += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  return letters.find("rand") != std::string::npos;
+}
+
 void CheckStream(const std::vector<uint8_t>& s) {
   size_t at = 0, bofs = 0, eofs = 0;
   uint16_t last = 0;
@@ -127,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input = Utf8(in.Rest());
 
   const Built first = Build(input, mode, reading, language);
-  Require(Build(input, mode, reading, language) == first, "the same input built another workbook");
+  if (!MayCallRand(input))
+    Require(Build(input, mode, reading, language) == first, "the same input built another workbook");
   if (!first.ok) return 0;
   CheckStream(first.stream);
   const std::vector<uint8_t> file = xls::CompoundFile([&](xls::ByteSink& sink) { sink.Write(first.stream); });
