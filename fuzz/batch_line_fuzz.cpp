@@ -72,11 +72,10 @@ void CheckAnswer(const std::string& answer) {
   }
   if (const auto record = doc.FindMember("record"); record != doc.MemberEnd()) {
     const std::string_view hex(record->value.GetString(), record->value.GetStringLength());
-    Require(hex.size() % 2 == 0 && hex.size() >= 52, "a record of odd or short hex");
+    Require(hex.size() % 2 == 0, "a record of odd hex");
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < hex.size(); i += 2) bytes.push_back(static_cast<uint8_t>(Hex(hex[i]) << 4 | Hex(hex[i + 1])));
-    Require(U16At(bytes, 0) == 6 && U16At(bytes, 2) == bytes.size() - 4 && U16At(bytes, 24) == bytes.size() - 26,
-            "a record whose header or cce does not fit its bytes");
+    CheckTokens(bytes);
   }
 }
 

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include "biff/decode.hpp"
 #include "brindle/host_objects.hpp"
 #include "brindle/text.hpp"
 #include "full/compile/decompile.hpp"
@@ -73,16 +72,6 @@ using Result = std::variant<std::vector<uint8_t>, Failed>;
 
 Result Run(const Formula& f) {
   return Attempt<std::vector<uint8_t>>([&] { return f.Serialize(); });
-}
-
-void CheckTokens(const std::vector<uint8_t>& r) {
-  Require(r.size() >= 26 && r.size() - 4 <= 8224, "record size");
-  Require(U16At(r, 0) == 0x0006 && U16At(r, 2) == r.size() - 4, "record head");
-  const size_t cce = U16At(r, 24);
-  Require(cce <= r.size() - 26 && cce <= 1800, "cce");
-  const std::vector<biff::Ptg> ptgs = biff::DecodeRgce(biff::RgceOfRecord(r), biff::ExtraOfRecord(r));
-  Require(!ptgs.empty() || cce == 0, "no tokens");
-  for (const biff::Ptg& p : ptgs) Require(p.kind != biff::PtgKind::Unknown, "a token the decoder does not know");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "biff/decode.hpp"
 #include "brindle/error.hpp"
 #include "brindle/formula.hpp"
 
@@ -116,6 +117,19 @@ inline void CheckRecord(const std::vector<uint8_t>& r, const CellFields& cell) {
   Require(U16At(r, 18) == static_cast<uint16_t>(cell.flags), "grbit");
   Require(U16At(r, 20) == 0 && U16At(r, 22) == 0, "chn");
   Require(U16At(r, 24) == r.size() - 26, "cce");
+}
+
+// A record of the full language: a FORMULA head that fits its bytes, a cce
+// within BIFF8's limit, and tokens (with the data of their arrays after
+// them) that the decoder reads whole.
+inline void CheckTokens(const std::vector<uint8_t>& r) {
+  Require(r.size() >= 26 && r.size() - 4 <= 8224, "record size");
+  Require(U16At(r, 0) == 0x0006 && U16At(r, 2) == r.size() - 4, "record head");
+  const size_t cce = U16At(r, 24);
+  Require(cce <= r.size() - 26 && cce <= 1800, "cce");
+  const std::vector<biff::Ptg> ptgs = biff::DecodeRgce(biff::RgceOfRecord(r), biff::ExtraOfRecord(r));
+  Require(!ptgs.empty() || cce == 0, "no tokens");
+  for (const biff::Ptg& p : ptgs) Require(p.kind != biff::PtgKind::Unknown, "a token the decoder does not know");
 }
 
 // Formula text from raw input: as UTF-8 (which may be invalid) or as raw
