@@ -75,7 +75,7 @@ inline bool IsSpace(char16_t c) noexcept { return c < 0x80 && kStarts[c] == Star
 bool ReadPart(const char16_t* s, size_t at, Lexer::Part& p, size_t& end, bool& dollar) noexcept {
   size_t i = at;
   const bool first_dollar = s[i] == u'$';
-  if (first_dollar) ++i;
+  i += first_dollar;  // an add, not a branch: "$" is as likely as not
   dollar = first_dollar;
   const size_t letters = i;
   for (; IsLetter(s[i]); ++i) {
@@ -90,7 +90,7 @@ bool ReadPart(const char16_t* s, size_t at, Lexer::Part& p, size_t& end, bool& d
       return end = i, true;
     }
     row_dollar = s[i] == u'$';
-    if (row_dollar) ++i;
+    i += row_dollar;
     dollar |= row_dollar;
   }
   const size_t digits = i;
@@ -126,6 +126,14 @@ CellField Field(const Lexer::Part& p, bool first) noexcept {
       break;
   }
   return f;
+}
+
+// Exchanges `a` and `b` when `mask` is all ones (0: leaves them).
+template <class T>
+inline void ExchangeIf(uint32_t mask, T& a, T& b) noexcept {
+  const uint32_t x = (static_cast<uint32_t>(a) ^ static_cast<uint32_t>(b)) & mask;
+  a = static_cast<T>(static_cast<uint32_t>(a) ^ x);
+  b = static_cast<T>(static_cast<uint32_t>(b) ^ x);
 }
 
 std::string Utf8Upper(std::u16string_view w) {
@@ -419,21 +427,25 @@ bool Lexer::MakeReference(size_t at, const Word& w1, const Word* w2, Reference& 
     if (p.kind != PartKind::Column && (p.row == 0 || p.row > biff::kMaxRows)) FailPart(where, false, p.row);
   };
   check(p1, at);
-  if (pair) check(w2->part, w1.end + 1);
   out.first = Field(p1, true);
   out.area = pair;
-  out.last = pair ? Field(w2->part, false) : out.first;
+  if (!pair) {
+    out.last = out.first;
+    end = w1.end;
+    return true;
+  }
+  check(w2->part, w1.end + 1);
+  out.last = Field(w2->part, false);
   // B2:A1 is the area A1:B2: each corner's row and column, with its "$",
-  // go where they belong, as spreadsheet programs store the area.
-  if (out.first.row > out.last.row) {
-    std::swap(out.first.row, out.last.row);
-    std::swap(out.first.row_relative, out.last.row_relative);
-  }
-  if (out.first.column > out.last.column) {
-    std::swap(out.first.column, out.last.column);
-    std::swap(out.first.column_relative, out.last.column_relative);
-  }
-  end = pair ? w2->end : w1.end;
+  // go where they belong, as spreadsheet programs store the area. Either
+  // order is as likely, so the exchange is done by masks, not a branch.
+  const uint32_t rows = out.first.row > out.last.row ? 0xFFFFFFFF : 0;
+  const uint32_t columns = out.first.column > out.last.column ? 0xFFFFFFFF : 0;
+  ExchangeIf(rows, out.first.row, out.last.row);
+  ExchangeIf(rows, out.first.row_relative, out.last.row_relative);
+  ExchangeIf(columns, out.first.column, out.last.column);
+  ExchangeIf(columns, out.first.column_relative, out.last.column_relative);
+  end = w2->end;
   return true;
 }
 
