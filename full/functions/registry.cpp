@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <type_traits>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "full/functions/families.hpp"
@@ -10,11 +11,10 @@
 namespace brindle::full {
 namespace {
 
-constexpr size_t kLongestName = 32;
 constexpr size_t kIndexCount = 368;
 
 // Functions that spreadsheet programs added after BIFF8, and the add-in
-// functions BIFF8 stores as external names. Sorted.
+// functions BIFF8 stores as external names.
 constexpr std::string_view kLaterFunctions[] = {
     "ACCRINT", "ACCRINTM", "ACOT", "ACOTH", "AGGREGATE", "AMORDEGRC", "AMORLINC", "ARABIC", "AVERAGEIF",
     "AVERAGEIFS", "BASE", "BESSELI", "BESSELJ", "BESSELK", "BESSELY", "BETA.DIST", "BETA.INV", "BIN2DEC",
@@ -49,17 +49,101 @@ constexpr std::string_view kLaterFunctions[] = {
     "Z.TEST",
 };
 
-// FNV-1a over the upper-case name.
-constexpr uint32_t Hash(std::string_view s) noexcept {
-  uint32_t h = 2166136261u;
-  for (const char c : s) h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-  return h;
+// A name of up to kLongestName characters in ASCII upper case, zero
+// padded, eight characters a word, and its length: the key of the name
+// table.
+constexpr size_t kLongestName = 24;  // the longest name of either list
+struct NameKey {
+  uint64_t words[kLongestName / 8] = {};
+  uint64_t size = 0;
+
+  bool operator==(const NameKey&) const = default;
+  // The slot of the key in a table of 2^bits slots.
+  size_t Home(int bits) const noexcept {
+    const uint64_t h = (words[0] + size) * 0x9E3779B97F4A7C15ull ^ words[1] * 0xC2B2AE3D27D4EB4Full ^ words[2];
+    return static_cast<size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+  }
+};
+
+static_assert(std::endian::native == std::endian::little, "the keys are loaded from memory as little-endian words");
+
+// Four UTF-16 code units, the first in the low bits, to four bytes in
+// ASCII upper case ("a" to "z" lose 32); `wide` gains the bits above 127.
+constexpr uint32_t UpperBytes(uint64_t w, uint64_t& wide) noexcept {
+  wide |= w & 0xFF80FF80FF80FF80ull;
+  const uint64_t from_a = w + 0x001F001F001F001Full;  // bit 7 set from "a" (0x61) on
+  const uint64_t past_z = w + 0x0005000500050005ull;  // bit 7 set from "{" (0x7B) on
+  w ^= ((from_a ^ past_z) & 0x0080008000800080ull) >> 2;
+  w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
+  return static_cast<uint32_t>(w | (w >> 16));
 }
 
-constexpr size_t kSlots = 1024;  // a power of two, well above the function count
+// The key of a name, four characters at a time, reading nothing past its
+// end: the last four end at its end, shifted into place; names of up to
+// eight characters, nearly every call, stay in registers. False when it is
+// empty, too long or not ASCII. Any other character than a letter is kept
+// as it is, so that a name holding one matches no function.
+inline bool KeyOf(std::u16string_view name, NameKey& key) noexcept {
+  const size_t n = name.size();
+  const char16_t* s = name.data();
+  uint64_t wide = 0, first = 0, last = 0;
+  key.size = n;
+  if (n - 4 <= 4) {  // 4 to 8: the first four and the last four, overlapping
+    std::memcpy(&first, s, 8);
+    std::memcpy(&last, s + n - 4, 8);
+    key.words[0] = UpperBytes(first, wide) | uint64_t{UpperBytes(last, wide)} << (8 * (n - 4));
+    return wide == 0;
+  }
+  if (n - 1 < 3) {  // 1 to 3
+    switch (n) {
+      case 3: first = uint64_t{s[2]} << 32; [[fallthrough]];
+      case 2: first |= uint64_t{s[1]} << 16; [[fallthrough]];
+      default: first |= s[0];
+    }
+    key.words[0] = UpperBytes(first, wide);
+    return wide == 0;
+  }
+  if (n == 0 || n > kLongestName) return false;
+  uint8_t bytes[kLongestName] = {};
+  const size_t groups = (n + 3) / 4;
+  for (size_t i = 0; i + 1 < groups; ++i) {
+    std::memcpy(&first, s + 4 * i, 8);
+    const uint32_t b = UpperBytes(first, wide);
+    std::memcpy(bytes + 4 * i, &b, 4);
+  }
+  std::memcpy(&last, s + n - 4, 8);
+  const uint32_t b = UpperBytes(last >> (16 * (4 * groups - n)), wide);
+  std::memcpy(bytes + 4 * (groups - 1), &b, 4);
+  std::memcpy(key.words, bytes, sizeof bytes);
+  return wide == 0;
+}
 
+// The same for names in char, the only characters being ASCII.
+inline bool KeyOf(std::string_view name, NameKey& key) noexcept {
+  if (name.empty() || name.size() > kLongestName) return false;
+  uint8_t bytes[kLongestName] = {};
+  for (size_t i = 0; i < name.size(); ++i) {
+    const auto c = static_cast<uint8_t>(name[i]);
+    if (c > 127) return false;
+    bytes[i] = c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 32) : c;
+  }
+  std::memcpy(key.words, bytes, sizeof bytes);
+  key.size = name.size();
+  return true;
+}
+
+constexpr int kSlotBits = 11;  // 2,048 slots, well above the 600-odd names
+
+// Every name of both lists by open addressing on NameKey::Home: a slot holds
+// one more than the index of its entry, 0 when free. A later function's
+// entry has no FunctionInfo.
 struct Tables {
-  std::array<const FunctionInfo*, kSlots> by_name{};  // open addressing on Hash
+  struct Entry {
+    NameKey key;
+    const FunctionInfo* function;
+  };
+  std::array<uint16_t, size_t{1} << kSlotBits> slots{};
+  std::vector<Entry> entries;
   std::vector<const FunctionInfo*> by_index;
   std::array<const FunctionInfo*, kIndexCount> at{};
 
@@ -70,11 +154,26 @@ struct Tables {
       for (const FunctionInfo& f : family()) {
         by_index.push_back(&f);
         if (f.index < kIndexCount) at[f.index] = &f;
-        size_t slot = Hash(f.name) & (kSlots - 1);
-        while (by_name[slot] != nullptr) slot = (slot + 1) & (kSlots - 1);
-        by_name[slot] = &f;
+        Add(f.name, &f);
       }
+    for (const std::string_view name : kLaterFunctions) Add(name, nullptr);
     std::sort(by_index.begin(), by_index.end(), [](auto a, auto b) { return a->index < b->index; });
+  }
+  void Add(std::string_view name, const FunctionInfo* f) {
+    NameKey key;
+    KeyOf(name, key);
+    size_t slot = key.Home(kSlotBits);
+    while (slots[slot] != 0) slot = (slot + 1) & (slots.size() - 1);
+    entries.push_back({key, f});
+    slots[slot] = static_cast<uint16_t>(entries.size());
+  }
+  // The entry of the key, or null.
+  const Entry* Find(const NameKey& key) const noexcept {
+    for (size_t slot = key.Home(kSlotBits);; slot = (slot + 1) & (slots.size() - 1)) {
+      const uint16_t taken = slots[slot];
+      if (taken == 0) return nullptr;
+      if (entries[taken - 1u].key == key) return &entries[taken - 1u];
+    }
   }
 };
 
@@ -83,44 +182,12 @@ const Tables& TheTables() {
   return tables;
 }
 
-// The characters of function names in upper case, by ASCII code; 0 for
-// every character no function name has.
-constexpr auto kNameChars = [] {
-  std::array<char, 128> t{};
-  for (char c = 'A'; c <= 'Z'; ++c) t[static_cast<size_t>(c)] = t[static_cast<size_t>(c + 32)] = c;
-  for (char c = '0'; c <= '9'; ++c) t[static_cast<size_t>(c)] = c;
-  t['.'] = '.';
-  t['_'] = '_';
-  return t;
-}();
-
-// The name in ASCII upper case into `buffer`, and its Hash; empty when it is
-// too long or holds a character no function name has.
-template <typename Char>
-std::string_view Upper(std::basic_string_view<Char> name, char (&buffer)[kLongestName], uint32_t& hash) noexcept {
-  if (name.size() > kLongestName) return {};
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const auto c = static_cast<std::make_unsigned_t<Char>>(name[i]);
-    const char upper = c < 128 ? kNameChars[c] : '\0';
-    if (upper == '\0') return {};
-    buffer[i] = upper;
-    h = (h ^ static_cast<uint8_t>(upper)) * 16777619u;
-  }
-  hash = h;
-  return {buffer, name.size()};
-}
-
-template <typename Char>
-const FunctionInfo* Find(std::basic_string_view<Char> name) noexcept {
-  char buffer[kLongestName];
-  uint32_t hash = 0;
-  const std::string_view upper = Upper(name, buffer, hash);
-  if (upper.empty()) return nullptr;
-  const auto& by_name = TheTables().by_name;
-  for (size_t slot = hash & (kSlots - 1); by_name[slot] != nullptr; slot = (slot + 1) & (kSlots - 1))
-    if (by_name[slot]->name == upper) return by_name[slot];
-  return nullptr;
+template <typename Text>
+const FunctionInfo* Find(Text name) noexcept {
+  NameKey key;
+  if (!KeyOf(name, key)) return nullptr;
+  const Tables::Entry* e = TheTables().Find(key);
+  return e != nullptr ? e->function : nullptr;
 }
 
 }  // namespace
@@ -135,10 +202,10 @@ const FunctionInfo* FunctionAt(uint16_t index) noexcept {
 std::span<const FunctionInfo* const> AllFunctions() noexcept { return TheTables().by_index; }
 
 bool IsLaterFunction(std::u16string_view name) noexcept {
-  char buffer[kLongestName];
-  uint32_t hash = 0;
-  const std::string_view upper = Upper(name, buffer, hash);
-  return !upper.empty() && std::binary_search(std::begin(kLaterFunctions), std::end(kLaterFunctions), upper);
+  NameKey key;
+  if (!KeyOf(name, key)) return false;
+  const Tables::Entry* e = TheTables().Find(key);
+  return e != nullptr && e->function == nullptr;
 }
 
 }  // namespace brindle::full

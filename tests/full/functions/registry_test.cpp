@@ -49,6 +49,35 @@ TEST(Registry, FindsByNameWithoutRegardToCaseAndByIndex) {
     EXPECT_EQ(FunctionAt(static_cast<uint16_t>(free)), nullptr) << free;
 }
 
+// Every name, in any case, is found by both lookups; a name one character
+// off (a letter outside ASCII, a NUL) at any place, or one longer, is not.
+TEST(Registry, EveryNameInAnyCaseAndNoNeighbour) {
+  const auto check = [](std::u16string name, const FunctionInfo* f) {
+    std::u16string mixed = name;
+    for (size_t i = 0; i < mixed.size(); i += 2)
+      if (mixed[i] >= u'A' && mixed[i] <= u'Z') mixed[i] = static_cast<char16_t>(mixed[i] + 32);
+    EXPECT_EQ(FindFunction(std::u16string_view(mixed)), f) << f->name;
+    EXPECT_EQ(FindFunction(std::string_view(std::string(mixed.begin(), mixed.end()))), f) << f->name;
+    for (size_t i = 0; i < name.size(); ++i) {
+      std::u16string off = name;
+      off[i] = off[i] == u'K' ? u'\u212A' : static_cast<char16_t>(off[i] | 0x100);  // KELVIN SIGN folds to K
+      EXPECT_EQ(FindFunction(std::u16string_view(off)), nullptr) << f->name << " " << i;
+      off[i] = u'\0';
+      EXPECT_EQ(FindFunction(std::u16string_view(off)), nullptr) << f->name << " " << i;
+    }
+    EXPECT_EQ(FindFunction(std::u16string_view(name + u'\0')), nullptr) << f->name;
+    EXPECT_EQ(FindFunction(std::u16string_view(name + u'_')), nullptr) << f->name;  // no name has "_"
+  };
+  for (const FunctionInfo* f : AllFunctions()) check(std::u16string(f->name.begin(), f->name.end()), f);
+  for (const char16_t* later : {u"FORECAST.ETS.SEASONALITY", u"CUBEMEMBERPROPERTY", u"Z.TEST", u"LET"}) {
+    std::u16string lower(later);
+    for (char16_t& c : lower) c = c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    EXPECT_TRUE(IsLaterFunction(lower));
+    EXPECT_FALSE(IsLaterFunction(lower + u'\0'));
+    EXPECT_EQ(FindFunction(std::u16string_view(lower)), nullptr);
+  }
+}
+
 TEST(Registry, EveryRowIsConsistent) {
   std::set<uint16_t> indices;
   std::set<std::string_view> names, volatile_names;
