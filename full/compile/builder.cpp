@@ -75,111 +75,121 @@ void Builder::Fault(size_t at, Check check) {
 uint32_t Builder::String(TextSpan text, uint32_t at) {
   const std::u16string_view s = program_.Text(text);
   const bool wide = IsWide(s);
-  const Added a = Add(OpKind::String, at, biff::SizeOfStr(s.size(), wide), biff::ActualSizeOfStr(s.size()));
-  a.op.text = text;
-  uint8_t* p = a.bytes;
-  *p++ = biff::kPtgStr;
-  *p++ = static_cast<uint8_t>(s.size());
-  *p++ = wide ? 1 : 0;
-  for (const char16_t c : s) {
-    if (wide) {
+  const size_t size = biff::SizeOfStr(s.size(), wide);
+  Op op(OpKind::String, at, size);
+  op.text = text;
+  const size_t offset = program_.rgce.size();
+  const uint64_t head = biff::kPtgStr | uint64_t{static_cast<uint8_t>(s.size())} << 8 | uint64_t{wide} << 16;
+  const uint32_t i = Emit(op, biff::ActualSizeOfStr(s.size()), head);
+  uint8_t* p = &program_.rgce[offset + 3];
+  if (wide) {
+    for (const char16_t c : s) {
       Put16(p, c);
       p += 2;
-    } else {
-      *p++ = static_cast<uint8_t>(c);
     }
+  } else {
+    for (const char16_t c : s) *p++ = static_cast<uint8_t>(c);
   }
-  return Last();
+  return i;
 }
+
+namespace {
+
+// The forms of a reference token by (has_sheets, area): codes and sizes.
+constexpr uint8_t kReferenceCodes[] = {biff::kPtgRef, biff::kPtgArea, biff::kPtgRef3d, biff::kPtgArea3d};
+constexpr uint8_t kReferenceSizes[] = {biff::kSizeRef, biff::kSizeArea, biff::kSizeRef3d, biff::kSizeArea3d};
+constexpr uint8_t kActualReferenceSizes[] = {biff::kActualSizeRef, biff::kActualSizeArea, biff::kActualSizeRef3d,
+                                             biff::kActualSizeArea3d};
+
+// A cell's column field: the column and the bits of its relative parts.
+uint64_t ColumnField(const CellField& f) noexcept {
+  return f.column | uint64_t{f.row_relative} << 15 | uint64_t{f.column_relative} << 14;
+}
+
+}  // namespace
 
 uint32_t Builder::Reference(uint32_t reference, uint32_t at, Place place) {
   full::Reference& r = program_.references[reference];
-  if (!r.has_sheets && own_sheet_.length != 0) {
+  if (!r.has_sheets && own_sheet_.length != 0) [[unlikely]] {
     r.has_sheets = true;
     r.first_sheet = r.last_sheet = own_sheet_;
   }
-  const Added a = Add(OpKind::Reference, at, ReferenceSize(r), ActualReferenceSize(r));
-  a.op.target = reference;
-  a.op.cls = Classify(ArgClass::Reference, place);
-  uint8_t* p = a.bytes;
-  const uint8_t code = r.has_sheets ? (r.area ? biff::kPtgArea3d : biff::kPtgRef3d) : (r.area ? biff::kPtgArea : biff::kPtgRef);
-  *p++ = biff::WithClass(code, a.op.cls);
-  if (r.has_sheets) {
-    Put16(p, 0);  // the XTI index, which the writer asks for
-    p += 2;
-    program_.sheet_references.push_back(Last());
-  }
-  const auto column = [](const CellField& f) {
-    return static_cast<uint16_t>(f.column | (f.row_relative ? biff::kRowRelative : 0) |
-                                 (f.column_relative ? biff::kColumnRelative : 0));
-  };
-  if (r.area) {
-    Put16(p, r.first.row);
-    Put16(p + 2, r.last.row);
-    Put16(p + 4, column(r.first));
-    Put16(p + 6, column(r.last));
-  } else {
-    Put16(p, r.first.row);
-    Put16(p + 2, column(r.first));
-  }
-  return Last();
+  const bool sheets = r.has_sheets;
+  const size_t form = size_t{sheets} * 2 + size_t{r.area};
+  // rows then columns for an area, row then column for a cell; after the
+  // code, or after the XTI index (0 until the writer asks for it).
+  const uint64_t area = r.first.row | uint64_t{r.last.row} << 16 | ColumnField(r.first) << 32 | ColumnField(r.last) << 48;
+  const uint64_t cell = r.first.row | ColumnField(r.first) << 16;
+  const uint64_t fields = r.area ? area : cell;
+  Op op(OpKind::Reference, at, kReferenceSizes[form]);
+  op.target = reference;
+  op.cls = ClassOf(ArgClass::Reference, place);
+  op.own = ArgClass::Reference;
+  op.class_bits = biff::kClassMask;
+  const uint64_t code = biff::WithClass(kReferenceCodes[form], op.cls);
+  const unsigned shift = sheets ? 24 : 8;
+  const uint32_t i = Emit(op, kActualReferenceSizes[form], code | fields << shift, fields >> (64 - shift));
+  if (sheets) program_.sheet_references.push_back(i);
+  return i;
 }
+
+namespace {
+
+// The head of each kind of value in an array's data, by ArrayItem::Kind.
+constexpr uint8_t kArrayCodes[] = {biff::kArrayNumber, biff::kArrayString, biff::kArrayBool, biff::kArrayError};
+
+}  // namespace
 
 uint32_t Builder::Array(uint32_t array, uint32_t at, Place place) {
   const ArrayConstant& a = program_.arrays[array];
   Bytes& extra = program_.extra;
-  uint8_t* head = extra.Extend(3);
-  head[0] = static_cast<uint8_t>(a.columns - 1);
-  Put16(head + 1, static_cast<uint16_t>(a.rows - 1));
-  for (uint32_t k = 0; k < uint32_t{a.rows} * a.columns; ++k) {
-    const ArrayItem& item = program_.array_items[a.first + k];
-    const std::u16string_view s = program_.Text(item.text);
-    uint8_t* p = extra.Extend(ArrayItemSize(item.kind, s));
-    switch (item.kind) {
-      case ArrayItem::Kind::Number: {
-        *p++ = biff::kArrayNumber;
-        const uint64_t bits = std::bit_cast<uint64_t>(item.number);
-        for (int b = 0; b < 8; ++b) p[b] = static_cast<uint8_t>(bits >> (8 * b));
-        break;
+  const uint64_t head = static_cast<uint64_t>(a.columns - 1) | static_cast<uint64_t>(a.rows - 1) << 8;
+  std::memcpy(extra.Extend(3), &head, 8);
+  const ArrayItem* item = program_.array_items.data() + a.first;
+  const ArrayItem* const end = item + uint32_t{a.rows} * a.columns;
+  for (; item != end; ++item) {
+    if (item->kind != ArrayItem::Kind::String) {
+      // A number's 8 bytes, or a Boolean's or an error's code and 7 zeros.
+      const uint64_t payload = item->kind == ArrayItem::Kind::Number ? std::bit_cast<uint64_t>(item->number) : item->code;
+      const uint64_t low = kArrayCodes[static_cast<size_t>(item->kind)] | payload << 8, high = payload >> 56;
+      uint8_t* p = extra.Extend(9);
+      std::memcpy(p, &low, 8);
+      std::memcpy(p + 8, &high, 8);
+      continue;
+    }
+    const std::u16string_view s = program_.Text(item->text);
+    const bool wide = IsWide(s);
+    uint8_t* p = extra.Extend(ArrayItemSize(item->kind, s));
+    const uint64_t string_head = biff::kArrayString | uint64_t{static_cast<uint16_t>(s.size())} << 8 | uint64_t{wide} << 24;
+    std::memcpy(p, &string_head, 8);
+    p += 4;
+    if (wide) {
+      for (const char16_t c : s) {
+        Put16(p, c);
+        p += 2;
       }
-      case ArrayItem::Kind::String: {
-        const bool wide = IsWide(s);
-        *p++ = biff::kArrayString;
-        Put16(p, static_cast<uint16_t>(s.size()));
-        p[2] = wide ? 1 : 0;
-        p += 3;
-        for (const char16_t c : s) {
-          if (wide) {
-            Put16(p, c);
-            p += 2;
-          } else {
-            *p++ = static_cast<uint8_t>(c);
-          }
-        }
-        break;
-      }
-      case ArrayItem::Kind::Boolean: case ArrayItem::Kind::Error:
-        *p++ = item.kind == ArrayItem::Kind::Boolean ? biff::kArrayBool : biff::kArrayError;
-        *p++ = item.code;
-        for (int b = 0; b < 7; ++b) p[b] = 0;
-        break;
+    } else {
+      for (const char16_t c : s) *p++ = static_cast<uint8_t>(c);
     }
   }
-  const Added added = Add(OpKind::Array, at, biff::kSizeArray, biff::kActualSizeArray);
-  added.op.target = array;
-  added.op.cls = Classify(ArgClass::Array, place);
-  added.bytes[0] = biff::WithClass(biff::kPtgArray, added.op.cls);
-  for (int b = 1; b < 8; ++b) added.bytes[b] = 0;
-  return Last();
+  Op op(OpKind::Array, at, biff::kSizeArray);
+  op.target = array;
+  op.cls = ClassOf(ArgClass::Array, place);
+  op.own = ArgClass::Array;
+  op.class_bits = biff::kClassMask;
+  return Emit(op, biff::kActualSizeArray, biff::WithClass(biff::kPtgArray, op.cls));
 }
 
 uint32_t Builder::Name(TextSpan name, uint32_t at, Place place) {
-  const Added a = Add(OpKind::Name, at, biff::kSizeName, biff::kSizeName);
-  a.op.text = name;
-  a.op.cls = Classify(ArgClass::Reference, place);
-  a.bytes[0] = biff::WithClass(biff::kPtgName, a.op.cls);  // the index follows when the checks find it
-  scratch_.checks.push_back({Check::Kind::Name, Last()});
-  return Last();
+  Op op(OpKind::Name, at, biff::kSizeName);
+  op.text = name;
+  op.cls = ClassOf(ArgClass::Reference, place);
+  op.own = ArgClass::Reference;
+  op.class_bits = biff::kClassMask;
+  // The index follows the code when the checks find it.
+  const uint32_t i = Emit(op, biff::kSizeName, biff::WithClass(biff::kPtgName, op.cls));
+  scratch_.checks.push_back({Check::Kind::Name, i});
+  return i;
 }
 
 uint32_t Builder::ReferenceOperator(uint8_t code, uint32_t at, uint32_t left, uint32_t right, size_t checks) {
@@ -199,11 +209,12 @@ Builder::Call Builder::BeginCall(const FunctionInfo* function, TextSpan name, st
   call.choices = scratch_.choices.size();
   if (function == nullptr) {
     // The name token comes first, passed as a reference.
-    const Added a = Add(OpKind::Name, at, biff::kSizeName, biff::kSizeName);
-    a.op.text = name;
-    a.op.cls = PtgClass::Reference;
-    a.bytes[0] = biff::kPtgName;
-    call.attr = Last();
+    Op op(OpKind::Name, at, biff::kSizeName);
+    op.text = name;
+    op.cls = PtgClass::Reference;
+    op.own = ArgClass::Reference;
+    op.class_bits = biff::kClassMask;
+    call.attr = Emit(op, biff::kSizeName, biff::kPtgName);
     scratch_.checks.push_back(
         {IsLaterFunction(name_text) ? Check::Kind::LaterFunction : Check::Kind::CallThroughName, call.attr});
   } else {
@@ -220,12 +231,9 @@ void Builder::BeforeJumpArgument(Call& call) {
 
 void Builder::AfterJumpArgument(Call& call) {
   const uint32_t k = call.count;
+  // The jump is 0 until its end is known.
   const auto attr = [&](OpKind kind, uint8_t code) {
-    uint8_t* p = Add(kind, call.at, biff::kSizeAttr, biff::kSizeAttr).bytes;
-    p[0] = biff::kPtgAttr;
-    p[1] = code;
-    Put16(p + 2, 0);  // the jump, when its end is known
-    return Last();
+    return Emit(Op(kind, call.at, biff::kSizeAttr), biff::kSizeAttr, biff::kPtgAttr | uint64_t{code} << 8);
   };
   if (call.function->index == kIf) {
     if (k == 0) {
@@ -240,63 +248,66 @@ void Builder::AfterJumpArgument(Call& call) {
       }
     }
   } else if (k == 0) {
-    Add(OpKind::Choose, call.at, 0, 0);  // written when the choices are counted
-    call.attr = Last();
+    // Written when the choices are counted.
+    Op op(OpKind::Choose, call.at, 0);
+    op.offset = static_cast<uint32_t>(program_.rgce.size());
+    call.attr = static_cast<uint32_t>(program_.ops.size());
+    program_.ops.push_back(op);
   } else {
     scratch_.skips.push_back(attr(OpKind::Skip, biff::kAttrSkip));
   }
 }
 
+uint32_t Builder::EndUserCall(const Call& call, Place place) {
+  // Faults found after the name's lookup, which they need.
+  if (call.count + 1 > biff::kMaxArguments) Fault(call.checks + 1, {Check::Kind::UserArguments, call.at});
+  Op op(OpKind::UserCall, call.at, biff::kSizeFuncVar);
+  op.count = static_cast<uint16_t>(call.count);
+  op.cls = ClassOf(ArgClass::Value, place);
+  op.own = ArgClass::Value;
+  op.class_bits = biff::kClassMask;
+  return Emit(op, biff::kSizeFuncVar,
+              biff::WithClass(biff::kPtgFuncVar, op.cls) | uint64_t{static_cast<uint8_t>(call.count + 1)} << 8 |
+                  uint64_t{biff::kUserDefinedFunction} << 16);
+}
+
 uint32_t Builder::EndCall(Call& call, Place place) {
   const FunctionInfo* f = call.function;
-  const int count = static_cast<int>(call.count);
-  if (f == nullptr) {
-    // Faults found after the name's lookup, which they need.
-    if (call.count + 1 > biff::kMaxArguments)
-      Fault(call.checks + 1, {Check::Kind::UserArguments, call.at});
-    const Added a = Add(OpKind::UserCall, call.at, biff::kSizeFuncVar, biff::kSizeFuncVar);
-    a.op.count = static_cast<uint16_t>(call.count);
-    a.op.cls = Classify(ArgClass::Value, place);
-    a.bytes[0] = biff::WithClass(biff::kPtgFuncVar, a.op.cls);
-    a.bytes[1] = static_cast<uint8_t>(call.count + 1);
-    Put16(a.bytes + 2, biff::kUserDefinedFunction);
-    return Last();
-  }
+  if (f == nullptr) return EndUserCall(call, place);
+  const uint32_t count = call.count;
   const bool fits = count >= f->min_args && count <= f->max_args;
-  if (!fits) Fault(call.checks, {Check::Kind::ArgumentCount, call.at, call.count, f});
-  if (fits && f->is_volatile) program_.is_volatile = true;
-  if (fits && f->index == kChoose) WriteChoose(call);
-  const size_t size = CallSize(*f, call.count);
-  const Added a = Add(OpKind::Call, call.at, size, size);
-  a.op.function = f;
-  a.op.count = static_cast<uint16_t>(count);
-  a.op.cls = Classify(f->result, place);
-  if (IsAttrSum(*f, call.count)) {
-    a.bytes[0] = biff::kPtgAttr;
-    a.bytes[1] = biff::kAttrSum;
-    Put16(a.bytes + 2, 0);
-  } else if (f->fixed_count()) {
-    a.bytes[0] = biff::WithClass(biff::kPtgFunc, a.op.cls);
-    Put16(a.bytes + 1, f->index);
-  } else {
-    a.bytes[0] = biff::WithClass(biff::kPtgFuncVar, a.op.cls);
-    a.bytes[1] = static_cast<uint8_t>(count);
-    Put16(a.bytes + 2, f->index);
-  }
-  const uint32_t i = Last();
-  if (call.jumps) {
-    // Each tAttrSkip jumps past the call, less one byte.
-    std::vector<uint32_t>& skips = scratch_.skips;
-    const size_t end = program_.rgce.size();
-    for (size_t k = call.skips; k < skips.size(); ++k) {
-      Op& skip = program_.ops[skips[k]];
-      skip.target = i + 1;
-      Put16(&program_.rgce[skip.offset + 2], static_cast<uint16_t>(end - skip.offset - skip.size - 1));
-    }
-    skips.resize(call.skips);
-    scratch_.choices.resize(call.choices);
-  }
+  if (!fits) [[unlikely]]
+    Fault(call.checks, {Check::Kind::ArgumentCount, call.at, call.count, f});
+  program_.is_volatile |= fits && f->is_volatile;
+  if (call.jumps && fits && f->index == kChoose) WriteChoose(call);
+  // tAttrSum, ptgFunc or ptgFuncVar, chosen without a branch.
+  const bool sum = IsAttrSum(*f, count), fixed = f->fixed_count();
+  Op op(OpKind::Call, call.at, sum ? biff::kSizeAttr : fixed ? biff::kSizeFunc : biff::kSizeFuncVar);
+  op.function = f;
+  op.count = static_cast<uint16_t>(count);
+  op.cls = ClassOf(f->result, place);
+  op.own = f->result;
+  op.class_bits = sum ? 0 : biff::kClassMask;
+  const uint64_t func = biff::WithClass(biff::kPtgFunc, op.cls) | uint64_t{f->index} << 8;
+  const uint64_t func_var =
+      biff::WithClass(biff::kPtgFuncVar, op.cls) | uint64_t{static_cast<uint8_t>(count)} << 8 | uint64_t{f->index} << 16;
+  const uint64_t attr_sum = biff::kPtgAttr | uint64_t{biff::kAttrSum} << 8;
+  const uint32_t i = Emit(op, op.size, sum ? attr_sum : fixed ? func : func_var);
+  if (call.jumps) [[unlikely]] EndJumps(call, i);
   return i;
+}
+
+// Each tAttrSkip jumps past the call `i`, less one byte.
+void Builder::EndJumps(const Call& call, uint32_t i) {
+  std::vector<uint32_t>& skips = scratch_.skips;
+  const size_t end = program_.rgce.size();
+  for (size_t k = call.skips; k < skips.size(); ++k) {
+    Op& skip = program_.ops[skips[k]];
+    skip.target = i + 1;
+    Put16(&program_.rgce[skip.offset + 2], static_cast<uint16_t>(end - skip.offset - skip.size - 1));
+  }
+  skips.resize(call.skips);
+  scratch_.choices.resize(call.choices);
 }
 
 // tAttrChoose, now that the choices are known, goes in before them: the

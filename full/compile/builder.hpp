@@ -15,9 +15,11 @@
 // The first fault wins, and names after it are never looked up.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -51,6 +53,29 @@ constexpr biff::PtgClass Classify(ArgClass own, Place place) noexcept {
   return biff::PtgClass::Array;
 }
 
+namespace build_detail {
+
+// Classify by table, without a branch: the three classes' letters differ in
+// their low three bits. An operation of no class (own 0) stays a value.
+constexpr size_t ClassIndex(ArgClass own, Place place) noexcept {
+  return (static_cast<size_t>(place.expected) & 7) * 16 + (place.forced ? 8 : 0) + (static_cast<size_t>(own) & 7);
+}
+inline constexpr auto kClasses = [] {
+  std::array<biff::PtgClass, 128> t{};
+  t.fill(biff::PtgClass::Value);
+  constexpr ArgClass kAll[] = {ArgClass::Reference, ArgClass::Value, ArgClass::Array};
+  for (const ArgClass expected : kAll)
+    for (const bool forced : {false, true})
+      for (const ArgClass own : kAll) t[ClassIndex(own, {expected, forced})] = Classify(own, {expected, forced});
+  return t;
+}();
+
+}  // namespace build_detail
+
+constexpr biff::PtgClass ClassOf(ArgClass own, Place place) noexcept {
+  return build_detail::kClasses[build_detail::ClassIndex(own, place)];
+}
+
 struct Check {
   enum class Kind : uint8_t { Name, CallThroughName, LaterFunction, ReferenceExpected, ArgumentCount, UserArguments };
   Kind kind;
@@ -70,66 +95,50 @@ class Builder {
  public:
   Builder(Program& program, BuildScratch& scratch, const CompileContext& context);
 
-  // Operands and operators; each returns the index of its operation.
+  // Operands and operators; each returns the index of its operation. A
+  // token is stored in two words, whatever its size (see Bytes::kSlack).
   uint32_t Number(double value, uint32_t at) {
     const bool integer = IsIntToken(value);
     const size_t size = integer ? biff::kSizeInt : biff::kSizeNum;
-    const Added a = Add(OpKind::Number, at, size, size);
-    a.op.number = value;
-    uint8_t* p = a.bytes;
-    if (integer) {
-      p[0] = biff::kPtgInt;
-      Put16(p + 1, static_cast<uint16_t>(value));
-    } else {
-      p[0] = biff::kPtgNum;
-      const uint64_t bits = std::bit_cast<uint64_t>(value);
-      for (int k = 0; k < 8; ++k) p[1 + k] = static_cast<uint8_t>(bits >> (8 * k));
-    }
-    return Last();
+    Op op(OpKind::Number, at, size);
+    op.number = value;
+    const uint64_t bits = std::bit_cast<uint64_t>(value);
+    const uint64_t payload = integer ? static_cast<uint64_t>(value) : bits;
+    return Emit(op, size, (integer ? biff::kPtgInt : biff::kPtgNum) | payload << 8, payload >> 56);
   }
   uint32_t String(TextSpan text, uint32_t at);
   uint32_t Constant(OpKind kind, uint8_t code, uint32_t at) {  // Boolean, Error, Missing
-    if (kind == OpKind::Missing) {
-      *Add(kind, at, biff::kSizeOperator, biff::kSizeOperator).bytes = biff::kPtgMissArg;
-    } else {
-      const Added a = Add(kind, at, biff::kSizeBool, biff::kSizeBool);
-      a.op.code = code;
-      a.bytes[0] = kind == OpKind::Boolean ? biff::kPtgBool : biff::kPtgErr;
-      a.bytes[1] = code;
-    }
-    return Last();
+    if (kind == OpKind::Missing) return Emit(Op(kind, at, biff::kSizeOperator), biff::kSizeOperator, biff::kPtgMissArg);
+    Op op(kind, at, biff::kSizeBool);
+    op.code = code;
+    return Emit(op, biff::kSizeBool, (kind == OpKind::Boolean ? biff::kPtgBool : biff::kPtgErr) | uint64_t{code} << 8);
   }
   uint32_t Reference(uint32_t reference, uint32_t at, Place place);
   uint32_t Array(uint32_t array, uint32_t at, Place place);
   uint32_t Name(TextSpan name, uint32_t at, Place place);
   uint32_t Paren(uint32_t at) {
-    *Add(OpKind::Paren, at, biff::kSizeOperator, biff::kSizeOperator).bytes = biff::kPtgParen;
-    return Last();
+    return Emit(Op(OpKind::Paren, at, biff::kSizeOperator), biff::kSizeOperator, biff::kPtgParen);
   }
   uint32_t Operator(OpKind kind, uint8_t code, uint32_t at) {  // Unary, Binary
-    const Added a = Add(kind, at, biff::kSizeOperator, biff::kSizeOperator);
-    a.op.code = code;
-    *a.bytes = code;
-    return Last();
+    Op op(kind, at, biff::kSizeOperator);
+    op.code = code;
+    return Emit(op, biff::kSizeOperator, code);
   }
   // ":", the intersection or "," over the operands whose operations end at
   // `left` and `right`; `checks`: where the checks of `left` begin.
   uint32_t ReferenceOperator(uint8_t code, uint32_t at, uint32_t left, uint32_t right, size_t checks);
-  // The operand whose operations end at `root` is read for `place` after all.
+  // The operand whose operations end at `root` is read for `place` after
+  // all: its operation (past parentheses, which pass the place on) takes the
+  // class of its own class in the place, if it has one. No branch on its
+  // kind: an operation of no class stays a value and has no class bits.
   void Reclassify(uint32_t root, Place place) noexcept {
-    std::vector<Op>& ops = program_.ops;
-    while (ops[root].kind == OpKind::Paren) --root;  // parentheses pass the place on
+    Op* ops = program_.ops.data();
+    while (ops[root].kind == OpKind::Paren) --root;
     Op& op = ops[root];
-    switch (op.kind) {
-      case OpKind::Reference: case OpKind::Name: SetClass(op, Classify(ArgClass::Reference, place)); break;
-      case OpKind::Array: SetClass(op, Classify(ArgClass::Array, place)); break;
-      case OpKind::UserCall: SetClass(op, Classify(ArgClass::Value, place)); break;
-      case OpKind::Call:
-        op.cls = Classify(op.function->result, place);
-        if (!IsAttrSum(*op.function, op.count)) SetClass(op, op.cls);
-        break;
-      default: break;
-    }
+    const biff::PtgClass cls = ClassOf(op.own, place);
+    op.cls = cls;
+    uint8_t& first = program_.rgce[op.offset];
+    first = static_cast<uint8_t>((first & ~op.class_bits) | (static_cast<uint8_t>(cls) & op.class_bits));
   }
   size_t checks() const noexcept { return scratch_.checks.size(); }
 
@@ -150,10 +159,10 @@ class Builder {
     return {cls, outer.forced || cls == ArgClass::Array};
   }
   void BeforeArgument(Call& call) {
-    if (call.jumps) BeforeJumpArgument(call);
+    if (call.jumps) [[unlikely]] BeforeJumpArgument(call);
   }
   void AfterArgument(Call& call) {
-    if (call.jumps) AfterJumpArgument(call);
+    if (call.jumps) [[unlikely]] AfterJumpArgument(call);
     ++call.count;
   }
   uint32_t EndCall(Call& call, Place place);
@@ -163,28 +172,29 @@ class Builder {
   ExpressionSize Finish(std::u16string_view text);
 
  private:
-  struct Added {
-    Op& op;
-    uint8_t* bytes;  // the token's
-  };
-  // A new operation and room for its token.
-  Added Add(OpKind kind, uint32_t at, size_t size, size_t actual) {
-    Op& op = program_.ops.emplace_back();
-    op.kind = kind;
-    op.position = at;
-    op.size = static_cast<uint16_t>(size);
+  // Adds `op`, its token (op.size bytes, from the low byte of `low` on,
+  // then `high`) and `actual` to ACTUAL_EXPRESSION_SIZE; the operation's
+  // index. The bytes are stored last: a store through a byte pointer may
+  // alias anything, which would have the members read again.
+  uint32_t Emit(Op op, size_t actual, uint64_t low, uint64_t high = 0) {
+    std::vector<Op>& ops = program_.ops;
+    const auto index = static_cast<uint32_t>(ops.size());
     op.offset = static_cast<uint32_t>(program_.rgce.size());
+    ops.push_back(op);
     actual_ += actual;
-    return {op, program_.rgce.Extend(size)};
+    uint8_t* p = program_.rgce.Extend(op.size);
+    std::memcpy(p, &low, 8);
+    std::memcpy(p + 8, &high, 8);
+    return index;
   }
-  uint32_t Last() const noexcept { return static_cast<uint32_t>(program_.ops.size() - 1); }
   static void Put16(uint8_t* p, uint16_t v) noexcept {
     p[0] = static_cast<uint8_t>(v & 0xFF);
     p[1] = static_cast<uint8_t>(v >> 8);
   }
-  void SetClass(Op& op, biff::PtgClass cls) noexcept { full::SetClass(program_, op, cls); }
+  uint32_t EndUserCall(const Call& call, Place place);
   void BeforeJumpArgument(Call& call);
   void AfterJumpArgument(Call& call);
+  void EndJumps(const Call& call, uint32_t i);
   void WriteChoose(const Call& call);
   void Fault(size_t at, Check check);  // a fault of the node whose checks begin at `at`
 

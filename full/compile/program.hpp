@@ -104,22 +104,36 @@ enum class OpKind : uint8_t {
 };
 
 struct Op {
+  Op() = default;
+  Op(OpKind k, uint32_t at, size_t token_size) noexcept
+      : kind(k), size(static_cast<uint16_t>(token_size)), position(at) {}
+
   OpKind kind = OpKind::Number;
   // The class written for Array, Reference, Name, Call and UserCall; Value
   // for the others.
   biff::PtgClass cls = biff::PtgClass::Value;
   uint8_t code = 0;
+  // For the compiler, which may give the operation another class when an
+  // operator after it takes it: the class of what it gives (a Call's
+  // function's result), 0 for an operation that has none; and the bits of
+  // its token's first byte that hold cls (none for tAttrSum).
+  ArgClass own = ArgClass{};
   uint16_t count = 0;
   uint16_t size = 0;      // the bytes of its token
   uint32_t target = 0;
-  double number = 0;
-  TextSpan text;
-  const FunctionInfo* function = nullptr;  // Call
   uint32_t position = 0;  // where the operation's text starts, in UTF-16 units of the formula
   uint32_t offset = 0;    // where its token starts in Program::rgce
+  uint8_t class_bits = 0;
+  union {
+    double number = 0;             // Number
+    TextSpan text;                 // String, Name
+    const FunctionInfo* function;  // Call
+  };
 };
 
-// Bytes that grow at their end.
+// Bytes that grow at their end. Up to kSlack bytes past the room Extend
+// gives may be written too (they are allocated past the capacity, and are
+// not kept), so that a token can be stored in whole words.
 class Bytes {
  public:
   Bytes() = default;
@@ -134,7 +148,10 @@ class Bytes {
   }
   Bytes& operator=(Bytes&&) noexcept = default;
 
-  // Room for `n` more bytes at the end (not set).
+  static constexpr size_t kSlack = 16;
+
+  // Room for `n` more bytes at the end (not set); for n > 0, kSlack more
+  // may be written.
   uint8_t* Extend(size_t n) {
     if (capacity_ - size_ < n) Grow(n);
     uint8_t* p = data_.get() + size_;
@@ -155,7 +172,7 @@ class Bytes {
  private:
   void Grow(size_t n) {
     const size_t capacity = std::max({capacity_ * 2, size_ + n, size_t{256}});
-    std::unique_ptr<uint8_t[]> data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    std::unique_ptr<uint8_t[]> data = std::make_unique_for_overwrite<uint8_t[]>(capacity + kSlack);
     if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
     data_ = std::move(data);
     capacity_ = capacity;
