@@ -1,5 +1,6 @@
 #include "full/compile/builder.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "biff/ptg.hpp"
@@ -41,10 +42,7 @@ std::string CountFault(const FunctionInfo& f, int count) {
 
 // The operation that stands for the operand whose operations end at `root`:
 // parentheses pass through to what they hold.
-uint32_t Inner(const std::vector<Op>& ops, uint32_t root) noexcept {
-  while (ops[root].kind == OpKind::Paren) --root;
-  return root;
-}
+uint32_t Inner(const std::vector<Op>& ops, uint32_t root) noexcept { return InnerOperation(ops.data(), root); }
 
 // Whether the operand gives a reference, as the operands of ":", the
 // intersection and "," must.
@@ -66,6 +64,8 @@ Builder::Builder(Program& program, BuildScratch& scratch, const CompileContext& 
   scratch_.choices.clear();
   if (!context.own_sheet.empty()) own_sheet_ = program.AddText(context.own_sheet);
 }
+
+void Builder::GrowOps() { program_.ops.reserve(std::max<size_t>(64, program_.ops.capacity() * 2)); }
 
 void Builder::Fault(size_t at, Check check) {
   scratch_.checks.resize(at);
@@ -106,11 +106,17 @@ uint64_t ColumnField(const CellField& f) noexcept {
   return f.column | uint64_t{f.row_relative} << 15 | uint64_t{f.column_relative} << 14;
 }
 
+// `yes` when `which`, else `no`, by a mask rather than a branch, which
+// compilers sometimes give a ternary on data that is hard to predict.
+constexpr uint64_t Pick(bool which, uint64_t yes, uint64_t no) noexcept {
+  return no ^ ((yes ^ no) & (uint64_t{0} - uint64_t{which}));
+}
+
 }  // namespace
 
 uint32_t Builder::Reference(uint32_t reference, uint32_t at, Place place) {
   full::Reference& r = program_.references[reference];
-  if (!r.has_sheets && own_sheet_.length != 0) [[unlikely]] {
+  if (own_sheet_.length != 0 && !r.has_sheets) [[unlikely]] {
     r.has_sheets = true;
     r.first_sheet = r.last_sheet = own_sheet_;
   }
@@ -120,7 +126,7 @@ uint32_t Builder::Reference(uint32_t reference, uint32_t at, Place place) {
   // code, or after the XTI index (0 until the writer asks for it).
   const uint64_t area = r.first.row | uint64_t{r.last.row} << 16 | ColumnField(r.first) << 32 | ColumnField(r.last) << 48;
   const uint64_t cell = r.first.row | ColumnField(r.first) << 16;
-  const uint64_t fields = r.area ? area : cell;
+  const uint64_t fields = Pick(r.area, area, cell);
   Op op(OpKind::Reference, at, kReferenceSizes[form]);
   op.target = reference;
   op.cls = ClassOf(ArgClass::Reference, place);
@@ -150,7 +156,7 @@ uint32_t Builder::Array(uint32_t array, uint32_t at, Place place) {
   for (; item != end; ++item) {
     if (item->kind != ArrayItem::Kind::String) {
       // A number's 8 bytes, or a Boolean's or an error's code and 7 zeros.
-      const uint64_t payload = item->kind == ArrayItem::Kind::Number ? std::bit_cast<uint64_t>(item->number) : item->code;
+      const uint64_t payload = Pick(item->kind == ArrayItem::Kind::Number, std::bit_cast<uint64_t>(item->number), item->code);
       const uint64_t low = kArrayCodes[static_cast<size_t>(item->kind)] | payload << 8, high = payload >> 56;
       uint8_t* p = extra.Extend(9);
       std::memcpy(p, &low, 8);
@@ -279,7 +285,6 @@ uint32_t Builder::EndCall(Call& call, Place place) {
   if (!fits) [[unlikely]]
     Fault(call.checks, {Check::Kind::ArgumentCount, call.at, call.count, f});
   program_.is_volatile |= fits && f->is_volatile;
-  if (call.jumps && fits && f->index == kChoose) WriteChoose(call);
   // tAttrSum, ptgFunc or ptgFuncVar, chosen without a branch.
   const bool sum = IsAttrSum(*f, count), fixed = f->fixed_count();
   Op op(OpKind::Call, call.at, sum ? biff::kSizeAttr : fixed ? biff::kSizeFunc : biff::kSizeFuncVar);
@@ -292,13 +297,15 @@ uint32_t Builder::EndCall(Call& call, Place place) {
   const uint64_t func_var =
       biff::WithClass(biff::kPtgFuncVar, op.cls) | uint64_t{static_cast<uint8_t>(count)} << 8 | uint64_t{f->index} << 16;
   const uint64_t attr_sum = biff::kPtgAttr | uint64_t{biff::kAttrSum} << 8;
-  const uint32_t i = Emit(op, op.size, sum ? attr_sum : fixed ? func : func_var);
-  if (call.jumps) [[unlikely]] EndJumps(call, i);
+  const uint32_t i = Emit(op, op.size, Pick(sum, attr_sum, Pick(fixed, func, func_var)));
+  if (call.jumps) [[unlikely]] EndJumps(call, i, fits);
   return i;
 }
 
-// Each tAttrSkip jumps past the call `i`, less one byte.
-void Builder::EndJumps(const Call& call, uint32_t i) {
+// Each tAttrSkip jumps past the call `i`, less one byte; CHOOSE's
+// tAttrChoose is written once it has the right number of arguments.
+void Builder::EndJumps(const Call& call, uint32_t i, bool fits) {
+  if (fits && call.function->index == kChoose) WriteChoose(call, i);
   std::vector<uint32_t>& skips = scratch_.skips;
   const size_t end = program_.rgce.size();
   for (size_t k = call.skips; k < skips.size(); ++k) {
@@ -311,9 +318,9 @@ void Builder::EndJumps(const Call& call, uint32_t i) {
 }
 
 // tAttrChoose, now that the choices are known, goes in before them: the
-// count, then the offset of each choice and of the call (for an index out of
-// range) from the offsets' start.
-void Builder::WriteChoose(const Call& call) {
+// count, then the offset of each choice and of the call `i` (for an index
+// out of range) from the offsets' start.
+void Builder::WriteChoose(const Call& call, uint32_t i) {
   std::vector<Op>& ops = program_.ops;
   Op& choose = ops[call.attr];
   const auto choices = static_cast<uint16_t>(call.count - 1);
@@ -333,8 +340,8 @@ void Builder::WriteChoose(const Call& call) {
     jumps.push_back(first);
     Put16(p + 4 + 2 * (k - call.choices), static_cast<uint16_t>(ops[first].offset - table));
   }
-  jumps.push_back(static_cast<uint32_t>(ops.size()));  // the call, which comes next
-  Put16(p + 4 + 2 * choices, static_cast<uint16_t>(program_.rgce.size() - table));
+  jumps.push_back(i);
+  Put16(p + 4 + 2 * choices, static_cast<uint16_t>(ops[i].offset - table));
 }
 
 ExpressionSize Builder::Finish(std::u16string_view text) {

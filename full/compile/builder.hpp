@@ -76,6 +76,12 @@ constexpr biff::PtgClass ClassOf(ArgClass own, Place place) noexcept {
   return build_detail::kClasses[build_detail::ClassIndex(own, place)];
 }
 
+// The operation that stands for the operand whose operations end at `root`:
+// a Paren's target, the operation inside all its parentheses, or itself.
+inline uint32_t InnerOperation(const Op* ops, uint32_t root) noexcept {
+  return ops[root].kind == OpKind::Paren ? ops[root].target : root;
+}
+
 struct Check {
   enum class Kind : uint8_t { Name, CallThroughName, LaterFunction, ReferenceExpected, ArgumentCount, UserArguments };
   Kind kind;
@@ -116,8 +122,10 @@ class Builder {
   uint32_t Reference(uint32_t reference, uint32_t at, Place place);
   uint32_t Array(uint32_t array, uint32_t at, Place place);
   uint32_t Name(TextSpan name, uint32_t at, Place place);
-  uint32_t Paren(uint32_t at) {
-    return Emit(Op(OpKind::Paren, at, biff::kSizeOperator), biff::kSizeOperator, biff::kPtgParen);
+  uint32_t Paren(uint32_t at) {  // around the operand whose operations end last
+    Op op(OpKind::Paren, at, biff::kSizeOperator);
+    op.target = InnerOperation(program_.ops.data(), static_cast<uint32_t>(program_.ops.size() - 1));
+    return Emit(op, biff::kSizeOperator, biff::kPtgParen);
   }
   uint32_t Operator(OpKind kind, uint8_t code, uint32_t at) {  // Unary, Binary
     Op op(kind, at, biff::kSizeOperator);
@@ -132,9 +140,7 @@ class Builder {
   // class of its own class in the place, if it has one. No branch on its
   // kind: an operation of no class stays a value and has no class bits.
   void Reclassify(uint32_t root, Place place) noexcept {
-    Op* ops = program_.ops.data();
-    while (ops[root].kind == OpKind::Paren) --root;
-    Op& op = ops[root];
+    Op& op = program_.ops[InnerOperation(program_.ops.data(), root)];
     const biff::PtgClass cls = ClassOf(op.own, place);
     op.cls = cls;
     uint8_t& first = program_.rgce[op.offset];
@@ -180,6 +186,10 @@ class Builder {
     std::vector<Op>& ops = program_.ops;
     const auto index = static_cast<uint32_t>(ops.size());
     op.offset = static_cast<uint32_t>(program_.rgce.size());
+    // Grown out of line, so that push_back's own growth is known not to
+    // happen and the compiler keeps it out of every caller.
+    if (ops.size() == ops.capacity()) [[unlikely]] GrowOps();
+    if (ops.size() >= ops.capacity()) __builtin_unreachable();
     ops.push_back(op);
     actual_ += actual;
     uint8_t* p = program_.rgce.Extend(op.size);
@@ -191,11 +201,12 @@ class Builder {
     p[0] = static_cast<uint8_t>(v & 0xFF);
     p[1] = static_cast<uint8_t>(v >> 8);
   }
+  [[gnu::noinline]] void GrowOps();
   uint32_t EndUserCall(const Call& call, Place place);
   void BeforeJumpArgument(Call& call);
   void AfterJumpArgument(Call& call);
-  void EndJumps(const Call& call, uint32_t i);
-  void WriteChoose(const Call& call);
+  void EndJumps(const Call& call, uint32_t i, bool fits);
+  void WriteChoose(const Call& call, uint32_t i);
   void Fault(size_t at, Check check);  // a fault of the node whose checks begin at `at`
 
   Program& program_;

@@ -95,7 +95,8 @@ enum class OpKind : uint8_t {
   Name,       // `target`: the defined name's 1-based index; `text`: the name as written (ptgName)
   Unary,      // `code`: kPtgUplus, kPtgUminus or kPtgPercent
   Binary,     // `code`: kPtgAdd to kPtgRange
-  Paren,      // parentheses written around the value above: nothing to compute
+  Paren,      // parentheses written around the value above: nothing to compute; `target`: the
+              // operation inside them and any parentheses within
   Call,       // `function` with `count` arguments (ptgFunc, ptgFuncVar, tAttrSum)
   UserCall,   // a call through the Name operation before its `count` arguments (ptgFuncVar 255)
   If,         // tAttrIf, see above
@@ -170,7 +171,7 @@ class Bytes {
   void clear() noexcept { size_ = 0; }
 
  private:
-  void Grow(size_t n) {
+  [[gnu::noinline]] void Grow(size_t n) {
     const size_t capacity = std::max({capacity_ * 2, size_ + n, size_t{256}});
     std::unique_ptr<uint8_t[]> data = std::make_unique_for_overwrite<uint8_t[]>(capacity + kSlack);
     if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
