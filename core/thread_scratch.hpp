@@ -4,13 +4,15 @@
 // while the memory is in use: that nested call gets fresh memory of its own.
 #pragma once
 
+#include <optional>
+
 namespace brindle {
 
 // `Tag` tells apart operations that keep memory of the same type.
 template <class T, class Tag = T>
 class ThreadScratch {
  public:
-  ThreadScratch() : scratch_(in_use_ ? local_ : shared_), was_(in_use_) { in_use_ = true; }
+  ThreadScratch() : scratch_(in_use_ ? local_.emplace() : shared_), was_(in_use_) { in_use_ = true; }
   ~ThreadScratch() { in_use_ = was_; }
   ThreadScratch(const ThreadScratch&) = delete;
   ThreadScratch& operator=(const ThreadScratch&) = delete;
@@ -21,7 +23,7 @@ class ThreadScratch {
  private:
   static inline thread_local T shared_;
   static inline thread_local bool in_use_ = false;
-  T local_;  // empty unless this is a nested call
+  std::optional<T> local_;  // made only for a nested call
   T& scratch_;
   bool was_;
 };

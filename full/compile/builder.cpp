@@ -68,8 +68,9 @@ Builder::Builder(Program& program, BuildScratch& scratch, const CompileContext& 
 void Builder::GrowOps() { program_.ops.reserve(std::max<size_t>(64, program_.ops.capacity() * 2)); }
 
 void Builder::Fault(size_t at, Check check) {
-  scratch_.checks.resize(at);
-  scratch_.checks.push_back(check);
+  std::vector<Check>& checks = scratch_.checks;
+  checks.erase(checks.begin() + static_cast<std::ptrdiff_t>(at), checks.end());
+  checks.push_back(check);
 }
 
 uint32_t Builder::String(TextSpan text, uint32_t at) {
@@ -230,11 +231,6 @@ Builder::Call Builder::BeginCall(const FunctionInfo* function, TextSpan name, st
 }
 
 // IF(c, t, f):  c If t Skip f Skip Call;  CHOOSE(i, a, b): i Choose a Skip b Skip Call.
-void Builder::BeforeJumpArgument(Call& call) {
-  if (call.function->index == kChoose && call.count > 0)
-    scratch_.choices.push_back(static_cast<uint32_t>(program_.ops.size()));
-}
-
 void Builder::AfterJumpArgument(Call& call) {
   const uint32_t k = call.count;
   // The jump is 0 until its end is known.
@@ -260,6 +256,7 @@ void Builder::AfterJumpArgument(Call& call) {
     call.attr = static_cast<uint32_t>(program_.ops.size());
     program_.ops.push_back(op);
   } else {
+    scratch_.choices.push_back(call.start);
     scratch_.skips.push_back(attr(OpKind::Skip, biff::kAttrSkip));
   }
 }

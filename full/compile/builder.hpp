@@ -84,10 +84,14 @@ inline uint32_t InnerOperation(const Op* ops, uint32_t root) noexcept {
 
 struct Check {
   enum class Kind : uint8_t { Name, CallThroughName, LaterFunction, ReferenceExpected, ArgumentCount, UserArguments };
-  Kind kind;
+  Check(Kind k, uint32_t at, uint32_t arguments = 0, const FunctionInfo* f = nullptr) noexcept
+      : function(f), op(at), count(static_cast<uint16_t>(arguments)), kind(k) {}
+
+  // In 16 bytes, so that the parser's count of them needs no division.
+  const FunctionInfo* function;  // ArgumentCount
   uint32_t op;       // Name, CallThroughName, LaterFunction: the Name operation; else the node's position
-  uint32_t count = 0;  // ArgumentCount: the arguments given
-  const FunctionInfo* function = nullptr;  // ArgumentCount
+  uint16_t count;    // ArgumentCount: the arguments given (each a node, so fewer than 65,536)
+  Kind kind;
 };
 
 // Memory kept from formula to formula.
@@ -156,6 +160,7 @@ class Builder {
     uint32_t count = 0;
     size_t checks = 0, skips = 0, choices = 0;
     uint32_t attr = 0;   // IF's tAttrIf, CHOOSE's tAttrChoose
+    uint32_t start = 0;  // the first operation of the argument being read
     bool jumps = false;  // IF or CHOOSE
   };
   Call BeginCall(const FunctionInfo* function, TextSpan name, std::u16string_view name_text, uint32_t at);
@@ -164,9 +169,9 @@ class Builder {
     const ArgClass cls = call.function->ArgumentClass(call.count);
     return {cls, outer.forced || cls == ArgClass::Array};
   }
-  void BeforeArgument(Call& call) {
-    if (call.jumps) [[unlikely]] BeforeJumpArgument(call);
-  }
+  // Where the argument starts is kept for CHOOSE's jumps, but for every
+  // call: a store costs less than a branch on the kind of call.
+  void BeforeArgument(Call& call) noexcept { call.start = static_cast<uint32_t>(program_.ops.size()); }
   void AfterArgument(Call& call) {
     if (call.jumps) [[unlikely]] AfterJumpArgument(call);
     ++call.count;
@@ -203,7 +208,6 @@ class Builder {
   }
   [[gnu::noinline]] void GrowOps();
   uint32_t EndUserCall(const Call& call, Place place);
-  void BeforeJumpArgument(Call& call);
   void AfterJumpArgument(Call& call);
   void EndJumps(const Call& call, uint32_t i, bool fits);
   void WriteChoose(const Call& call, uint32_t i);
