@@ -105,9 +105,9 @@ enum class OpKind : uint8_t {
 };
 
 struct Op {
-  Op() = default;
+  Op() noexcept : number(0) {}
   Op(OpKind k, uint32_t at, size_t token_size) noexcept
-      : kind(k), size(static_cast<uint16_t>(token_size)), position(at) {}
+      : kind(k), size(static_cast<uint16_t>(token_size)), position(at), number(0) {}
 
   OpKind kind = OpKind::Number;
   // The class written for Array, Reference, Name, Call and UserCall; Value
@@ -126,7 +126,7 @@ struct Op {
   uint32_t offset = 0;    // where its token starts in Program::rgce
   uint8_t class_bits = 0;
   union {
-    double number = 0;             // Number
+    double number;                 // Number
     TextSpan text;                 // String, Name
     const FunctionInfo* function;  // Call
   };
