@@ -1,6 +1,8 @@
 #include "full/parse/parser.hpp"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "biff/ptg.hpp"
@@ -40,6 +42,10 @@ BinaryOperator BinaryOf(const Token& t) noexcept { return kBinary[static_cast<si
 
 bool Is(const Token& t, Punct p) { return t.punct == p; }
 
+// "+" or "-": one comparison, as they come first among the operators.
+static_assert(Punct::Plus < Punct::Minus && Punct::Minus < Punct::Star);
+constexpr bool IsSign(Punct p) noexcept { return p <= Punct::Minus; }
+
 // Whether a token can begin an operand (after a space: an intersection).
 bool StartsOperand(const Token& t) {
   switch (t.kind) {
@@ -54,16 +60,28 @@ bool StartsOperand(const Token& t) {
 
 constexpr Place Value(Place p) noexcept { return {ArgClass::Value, p.forced}; }
 
-// 1 for TRUE, 0 for FALSE in any case, -1 for any other word.
+// Four UTF-16 code units as one number, as memcpy reads them.
+constexpr uint64_t Pack4(const char16_t* c) noexcept {
+  uint64_t v = 0;
+  for (int i = 0; i < 4; ++i) {
+    const int k = std::endian::native == std::endian::little ? 3 - i : i;
+    v = v << 16 | c[k];
+  }
+  return v;
+}
+
+// 1 for TRUE, 0 for FALSE in any case, -1 for any other word. The letters
+// are compared in lower case (the 0x20 bit set, as a letter's case is),
+// four at a time, without a branch on each.
 int BooleanWord(std::u16string_view w) noexcept {
-  const auto is = [&](std::u16string_view upper) {
-    for (size_t i = 0; i < upper.size(); ++i)
-      if ((w[i] & ~0x20) != upper[i]) return false;
-    return true;
-  };
-  if (w.size() == 4) return is(u"TRUE") ? 1 : -1;
-  if (w.size() == 5) return is(u"FALSE") ? 0 : -1;
-  return -1;
+  if (w.size() - 4 > 1) return -1;
+  uint64_t four;
+  std::memcpy(&four, w.data(), sizeof four);
+  constexpr uint64_t kLower = 0x0020'0020'0020'0020;
+  four |= kLower;
+  const bool is_true = w.size() == 4 && four == Pack4(u"true");
+  const bool is_false = w.size() == 5 && four == Pack4(u"fals") && (w.data()[4] | 0x20) == u'e';
+  return is_true ? 1 : is_false ? 0 : -1;
 }
 
 class Parser {
@@ -346,46 +364,62 @@ class Parser {
     if (++depth_ > kMaxNodes) TooLong(at);
   }
 
+  // One value of the array whose items begin at `first`, read from the
+  // tokens Peek gives; the fields are read before the token is dropped.
+  void ArrayValue(uint32_t first) {
+    const Token* t = &lexer_.Peek();
+    ArrayItem item;
+    double sign = 1;
+    if (IsSign(t->punct)) {
+      sign = Is(*t, Punct::Minus) ? -1 : 1;
+      lexer_.Skip();
+      t = &lexer_.Peek();
+      if (t->kind != TokenKind::Number) FailFound(*t, "a number expected after the sign");
+    }
+    switch (t->kind) {
+      case TokenKind::Number: item.number = sign * t->number; break;
+      case TokenKind::String:
+        item.kind = ArrayItem::Kind::String;
+        item.text = lexer_.StringText(*t);
+        break;
+      case TokenKind::ErrorLiteral:
+        item.kind = ArrayItem::Kind::Error;
+        item.code = t->code;
+        break;
+      default: {
+        const int boolean =
+            t->kind == TokenKind::Word ? BooleanWord(lexer_.text().substr(t->start, t->end - t->start)) : -1;
+        if (boolean < 0) FailFound(*t, "a number, string, TRUE, FALSE or error value expected in an array");
+        item.kind = ArrayItem::Kind::Boolean;
+        item.code = static_cast<uint8_t>(boolean);
+      }
+    }
+    if (program_.array_items.size() - first >= size_t{biff::kMaxColumns} * 4096) [[unlikely]]
+      Fail(t->start, "the array is too large");
+    lexer_.Skip();
+    program_.array_items.push_back(item);
+  }
+
   // {1,2;"a",TRUE}: numbers (with a sign), strings, Booleans and errors;
   // "," between columns, ";" between rows, every row as long.
   [[gnu::noinline]] uint32_t ArrayConstant(uint32_t open, Place place) {
     const auto first = static_cast<uint32_t>(program_.array_items.size());
     uint32_t columns = 0, in_row = 0, rows = 1;
     for (;;) {
-      Token t = lexer_.Next();
-      ArrayItem item;
-      double sign = 1;
-      if (Is(t, Punct::Minus) || Is(t, Punct::Plus)) {
-        sign = Is(t, Punct::Minus) ? -1 : 1;
-        t = lexer_.Next();
-        if (t.kind != TokenKind::Number) FailFound(t, "a number expected after the sign");
-      }
-      const std::u16string_view word = lexer_.text().substr(t.start, t.end - t.start);
-      if (t.kind == TokenKind::Number) {
-        item.number = sign * t.number;
-      } else if (t.kind == TokenKind::String) {
-        item.kind = ArrayItem::Kind::String;
-        item.text = lexer_.StringText(t);
-      } else if (t.kind == TokenKind::ErrorLiteral) {
-        item.kind = ArrayItem::Kind::Error;
-        item.code = t.code;
-      } else if (t.kind == TokenKind::Word && BooleanWord(word) >= 0) {
-        item.kind = ArrayItem::Kind::Boolean;
-        item.code = static_cast<uint8_t>(BooleanWord(word));
-      } else {
-        FailFound(t, "a number, string, TRUE, FALSE or error value expected in an array");
-      }
-      if (program_.array_items.size() - first >= size_t{biff::kMaxColumns} * 4096)
-        Fail(t.start, "the array is too large");
-      program_.array_items.push_back(item);
+      ArrayValue(first);
       ++in_row;
-      const Token sep = lexer_.Next();
-      if (Is(sep, Punct::Comma)) continue;
+      const Token& sep = lexer_.Peek();
+      if (Is(sep, Punct::Comma)) {
+        lexer_.Skip();
+        continue;
+      }
       if (rows == 1) columns = in_row;
       if (in_row != columns) Fail(sep.start, "every row of an array needs as many values as the first");
       if (columns > biff::kMaxColumns) Fail(open, "an array has at most 256 columns");
-      if (Is(sep, Punct::RBrace)) break;
-      if (!Is(sep, Punct::Semicolon)) FailFound(sep, "\",\", \";\" or \"}\" expected");
+      const bool last = Is(sep, Punct::RBrace);
+      if (!last && !Is(sep, Punct::Semicolon)) FailFound(sep, "\",\", \";\" or \"}\" expected");
+      lexer_.Skip();
+      if (last) break;
       ++rows;
       in_row = 0;
     }
