@@ -82,15 +82,7 @@ uint32_t Builder::String(TextSpan text, uint32_t at) {
   const size_t offset = program_.rgce.size();
   const uint64_t head = biff::kPtgStr | uint64_t{static_cast<uint8_t>(s.size())} << 8 | uint64_t{wide} << 16;
   const uint32_t i = Emit(op, biff::ActualSizeOfStr(s.size()), head);
-  uint8_t* p = &program_.rgce[offset + 3];
-  if (wide) {
-    for (const char16_t c : s) {
-      Put16(p, c);
-      p += 2;
-    }
-  } else {
-    for (const char16_t c : s) *p++ = static_cast<uint8_t>(c);
-  }
+  PutChars(&program_.rgce[offset + 3], s, wide);
   return i;
 }
 
@@ -169,15 +161,7 @@ uint32_t Builder::Array(uint32_t array, uint32_t at, Place place) {
     uint8_t* p = extra.Extend(ArrayItemSize(item->kind, s));
     const uint64_t string_head = biff::kArrayString | uint64_t{static_cast<uint16_t>(s.size())} << 8 | uint64_t{wide} << 24;
     std::memcpy(p, &string_head, 8);
-    p += 4;
-    if (wide) {
-      for (const char16_t c : s) {
-        Put16(p, c);
-        p += 2;
-      }
-    } else {
-      for (const char16_t c : s) *p++ = static_cast<uint8_t>(c);
-    }
+    PutChars(p + 4, s, wide);
   }
   Op op(OpKind::Array, at, biff::kSizeArray);
   op.target = array;

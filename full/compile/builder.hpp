@@ -206,6 +206,17 @@ class Builder {
     p[0] = static_cast<uint8_t>(v & 0xFF);
     p[1] = static_cast<uint8_t>(v >> 8);
   }
+  // A string's characters at `p`: one byte each, or UTF-16 when `wide`.
+  static void PutChars(uint8_t* p, std::u16string_view s, bool wide) noexcept {
+    if (wide) {
+      for (const char16_t c : s) {
+        Put16(p, c);
+        p += 2;
+      }
+    } else {
+      for (const char16_t c : s) *p++ = static_cast<uint8_t>(c);
+    }
+  }
   [[gnu::noinline]] void GrowOps();
   uint32_t EndUserCall(const Call& call, Place place);
   void AfterJumpArgument(Call& call);
