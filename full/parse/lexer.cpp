@@ -67,6 +67,10 @@ constexpr auto kWordChars = [] {
 inline bool IsWordChar(char16_t c) noexcept { return c >= 0x80 || kWordChars[c]; }
 inline bool IsDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
 inline bool IsLetter(char16_t c) noexcept { return static_cast<char16_t>((c | 0x20) - u'a') < 26; }
+// The largest row number a fault names; past it the message says only that
+// the row is outside the sheet.
+constexpr uint32_t kMaxShownRow = 9999999;
+
 inline bool IsSpace(char16_t c) noexcept { return c < 0x80 && kStarts[c] == Starts::Space; }
 
 // The part written as the word that starts at `at`, read until the word
@@ -94,8 +98,9 @@ bool ReadPart(const char16_t* s, size_t at, Lexer::Part& p, size_t& end, bool& d
     dollar |= row_dollar;
   }
   const size_t digits = i;
+  // Rows past the sheet are read as far as a fault message shows them.
   for (; IsDigit(s[i]); ++i)
-    if (p.row <= biff::kMaxRows) p.row = p.row * 10 + static_cast<uint32_t>(s[i] - u'0');
+    if (p.row <= kMaxShownRow) p.row = p.row * 10 + static_cast<uint32_t>(s[i] - u'0');
   end = i;
   if (i == digits || IsWordChar(s[i])) return false;
   p.row_absolute = row_dollar;
@@ -171,7 +176,7 @@ void Lexer::FailPart(size_t where, bool column, uint32_t row) const {
     Fail(where, "column " + Utf8Upper(text().substr(letters, n - letters)) + " is outside the sheet");
   }
   Fail(where, row == 0 ? std::string("row 0 is outside the sheet")
-              : row > 9999999 ? std::string("the row number is outside the sheet")
+              : row > kMaxShownRow ? std::string("the row number is outside the sheet")
                               : "row " + std::to_string(row) + " is outside the sheet");
 }
 
