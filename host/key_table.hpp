@@ -32,7 +32,7 @@ inline uint64_t HashStep(uint64_t h, uint64_t w) noexcept {
 
 // A key of 4 to 16 code units in N zero-padded groups of four, loaded
 // without reading past its end: the last group is read ending at the key's
-// end and shifted down.
+// end and shifted down. A key of 1 to 3 is one group, read a unit at a time.
 template <size_t N>
 struct ShortKey {
   uint64_t words[N];
@@ -46,6 +46,15 @@ struct ShortKey {
     uint64_t last;
     std::memcpy(&last, key + size - 4, 8);
     words[N - 1] = last >> (16 * (4 * N - size));
+    return Fold(fold);
+  }
+  // The same for a key of 1 to 3 code units (N is 1), each read on its own.
+  bool LoadTiny(const char16_t* key, size_t size, bool fold) noexcept {
+    const uint64_t second = key[size > 1 ? 1 : 0], third = key[size - 1];
+    words[0] = uint64_t{key[0]} | (size > 1 ? second << 16 : 0) | (size > 2 ? third << 32 : 0);
+    return Fold(fold);
+  }
+  bool Fold(bool fold) noexcept {
     if (fold)
       for (size_t i = 0; i < N; ++i)
         if (!FoldAscii4(words[i])) return false;
@@ -137,6 +146,7 @@ class KeyTable {
   // keys and sheet names, are hashed and compared in registers.
   const Value* Find(std::u16string_view key, bool fold) const {
     using key_detail::ShortKey;
+    if (key.size() - 1 < ShortKey<1>::kMin - 1) return FindTiny(key, fold);
     if (key.size() >= ShortKey<1>::kMin && key.size() <= ShortKey<1>::kMax) {
       switch (ShortKey<1>::Groups(key.size())) {
         case 1: return FindShort<1>(key, fold);
@@ -182,6 +192,13 @@ class KeyTable {
   const Value* FindShort(std::u16string_view key, bool fold) const {
     key_detail::ShortKey<N> k;
     if (!k.Load(key.data(), key.size(), fold)) return FindPadded(key, fold);
+    const Slot& s = Probe(k.Hash(key.size()), key.size(), [&k](const char16_t* stored) { return k.SameAs(stored); });
+    return s.length != 0 ? &s.value : nullptr;
+  }
+
+  const Value* FindTiny(std::u16string_view key, bool fold) const {
+    key_detail::ShortKey<1> k;
+    if (!k.LoadTiny(key.data(), key.size(), fold)) return FindPadded(key, fold);
     const Slot& s = Probe(k.Hash(key.size()), key.size(), [&k](const char16_t* stored) { return k.SameAs(stored); });
     return s.length != 0 ? &s.value : nullptr;
   }

@@ -141,7 +141,8 @@ TEST(NameTable, NamesMatchWithoutRegardToCaseAndASheetsOwnNameWins) {
                    {u"\u00C4rger", {}, false, {}},
                    {u"Local_only", u"sheet1", false, {}},
                    {u"Total_of_the_year", {}, false, {}},
-                   {long_name, {}, false, {}}},
+                   {long_name, {}, false, {}},
+                   {u"\u00C4b", {}, false, {}}},  // short, but not ASCII
                   {u"Sheet1", u"Sheet2"});
   struct Case {
     std::u16string name;
@@ -156,6 +157,7 @@ TEST(NameTable, NamesMatchWithoutRegardToCaseAndASheetsOwnNameWins) {
       {u"total_of_the_YEAR", 1, 6}, {u"Total_of_the_yea", 0, 0}, {u"Total_of_the_years", 0, 0},
       {u"RATES_" + std::u16string(70, u'\u00C9'), 0, 7}, {u"Rates_" + std::u16string(69, u'\u00E9'), 0, 0},
       {u"", 0, 0},           {u"Ta", 0, 0},
+      {u"\u00E4B", 0, 8},    {u"\u00E4", 0, 0},
   };
   for (const Case& c : cases) {
     const NameIndex found = names.NameIndexOf(c.name, c.sheet);
