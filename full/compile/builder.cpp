@@ -14,8 +14,8 @@ namespace {
 
 using biff::PtgClass;
 
-constexpr uint16_t kIf = 1;
-constexpr uint16_t kChoose = 100;
+using build_detail::kChoose;
+using build_detail::kIf;
 
 bool IsReferenceOperator(uint8_t code) noexcept {
   return code == biff::kPtgRange || code == biff::kPtgIsect || code == biff::kPtgUnion;
@@ -68,9 +68,8 @@ Builder::Builder(Program& program, BuildScratch& scratch, const CompileContext& 
 void Builder::GrowOps() { program_.ops.reserve(std::max<size_t>(64, program_.ops.capacity() * 2)); }
 
 void Builder::Fault(size_t at, Check check) {
-  std::vector<Check>& checks = scratch_.checks;
-  checks.erase(checks.begin() + static_cast<std::ptrdiff_t>(at), checks.end());
-  checks.push_back(check);
+  scratch_.checks.Truncate(at);
+  scratch_.checks.push_back(check);
 }
 
 uint32_t Builder::String(TextSpan text, uint32_t at) {
@@ -86,50 +85,9 @@ uint32_t Builder::String(TextSpan text, uint32_t at) {
   return i;
 }
 
-namespace {
-
-// The forms of a reference token by (has_sheets, area): codes and sizes.
-constexpr uint8_t kReferenceCodes[] = {biff::kPtgRef, biff::kPtgArea, biff::kPtgRef3d, biff::kPtgArea3d};
-constexpr uint8_t kReferenceSizes[] = {biff::kSizeRef, biff::kSizeArea, biff::kSizeRef3d, biff::kSizeArea3d};
-constexpr uint8_t kActualReferenceSizes[] = {biff::kActualSizeRef, biff::kActualSizeArea, biff::kActualSizeRef3d,
-                                             biff::kActualSizeArea3d};
-
-// A cell's column field: the column and the bits of its relative parts.
-uint64_t ColumnField(const CellField& f) noexcept {
-  return f.column | uint64_t{f.row_relative} << 15 | uint64_t{f.column_relative} << 14;
-}
-
-// `yes` when `which`, else `no`, by a mask rather than a branch, which
-// compilers sometimes give a ternary on data that is hard to predict.
-constexpr uint64_t Pick(bool which, uint64_t yes, uint64_t no) noexcept {
-  return no ^ ((yes ^ no) & (uint64_t{0} - uint64_t{which}));
-}
-
-}  // namespace
-
-uint32_t Builder::Reference(uint32_t reference, uint32_t at, Place place) {
-  full::Reference& r = program_.references[reference];
-  if (own_sheet_.length != 0 && !r.has_sheets) [[unlikely]] {
-    r.has_sheets = true;
-    r.first_sheet = r.last_sheet = own_sheet_;
-  }
-  const bool sheets = r.has_sheets;
-  const size_t form = size_t{sheets} * 2 + size_t{r.area};
-  // rows then columns for an area, row then column for a cell; after the
-  // code, or after the XTI index (0 until the writer asks for it).
-  const uint64_t area = r.first.row | uint64_t{r.last.row} << 16 | ColumnField(r.first) << 32 | ColumnField(r.last) << 48;
-  const uint64_t cell = r.first.row | ColumnField(r.first) << 16;
-  const uint64_t fields = Pick(r.area, area, cell);
-  Op op(OpKind::Reference, at, kReferenceSizes[form]);
-  op.target = reference;
-  op.cls = ClassOf(ArgClass::Reference, place);
-  op.own = ArgClass::Reference;
-  op.class_bits = biff::kClassMask;
-  const uint64_t code = biff::WithClass(kReferenceCodes[form], op.cls);
-  const unsigned shift = sheets ? 24 : 8;
-  const uint32_t i = Emit(op, kActualReferenceSizes[form], code | fields << shift, fields >> (64 - shift));
-  if (sheets) program_.sheet_references.push_back(i);
-  return i;
+void Builder::UseOwnSheet(full::Reference& r) noexcept {
+  r.has_sheets = true;
+  r.first_sheet = r.last_sheet = own_sheet_;
 }
 
 namespace {
@@ -149,7 +107,7 @@ uint32_t Builder::Array(uint32_t array, uint32_t at, Place place) {
   for (; item != end; ++item) {
     if (item->kind != ArrayItem::Kind::String) {
       // A number's 8 bytes, or a Boolean's or an error's code and 7 zeros.
-      const uint64_t payload = Pick(item->kind == ArrayItem::Kind::Number, std::bit_cast<uint64_t>(item->number), item->code);
+      const uint64_t payload = build_detail::Pick(item->kind == ArrayItem::Kind::Number, std::bit_cast<uint64_t>(item->number), item->code);
       const uint64_t low = kArrayCodes[static_cast<size_t>(item->kind)] | payload << 8, high = payload >> 56;
       uint8_t* p = extra.Extend(9);
       std::memcpy(p, &low, 8);
@@ -192,26 +150,16 @@ uint32_t Builder::ReferenceOperator(uint8_t code, uint32_t at, uint32_t left, ui
   return Operator(OpKind::Binary, code, at);
 }
 
-Builder::Call Builder::BeginCall(const FunctionInfo* function, TextSpan name, std::u16string_view name_text,
-                                 uint32_t at) {
-  Call call{function, at};
-  call.checks = scratch_.checks.size();
-  call.skips = scratch_.skips.size();
-  call.choices = scratch_.choices.size();
-  if (function == nullptr) {
-    // The name token comes first, passed as a reference.
-    Op op(OpKind::Name, at, biff::kSizeName);
-    op.text = name;
-    op.cls = PtgClass::Reference;
-    op.own = ArgClass::Reference;
-    op.class_bits = biff::kClassMask;
-    call.attr = Emit(op, biff::kSizeName, biff::kPtgName);
-    scratch_.checks.push_back(
-        {IsLaterFunction(name_text) ? Check::Kind::LaterFunction : Check::Kind::CallThroughName, call.attr});
-  } else {
-    call.jumps = function->index == kIf || function->index == kChoose;
-  }
-  return call;
+void Builder::BeginUserCall(Call& call, TextSpan name, std::u16string_view name_text) {
+  // The name token comes first, passed as a reference.
+  Op op(OpKind::Name, call.at, biff::kSizeName);
+  op.text = name;
+  op.cls = PtgClass::Reference;
+  op.own = ArgClass::Reference;
+  op.class_bits = biff::kClassMask;
+  call.attr = Emit(op, biff::kSizeName, biff::kPtgName);
+  scratch_.checks.push_back(
+      {IsLaterFunction(name_text) ? Check::Kind::LaterFunction : Check::Kind::CallThroughName, call.attr});
 }
 
 // IF(c, t, f):  c If t Skip f Skip Call;  CHOOSE(i, a, b): i Choose a Skip b Skip Call.
@@ -258,44 +206,19 @@ uint32_t Builder::EndUserCall(const Call& call, Place place) {
                   uint64_t{biff::kUserDefinedFunction} << 16);
 }
 
-uint32_t Builder::EndCall(Call& call, Place place) {
-  const FunctionInfo* f = call.function;
-  if (f == nullptr) return EndUserCall(call, place);
-  const uint32_t count = call.count;
-  const bool fits = count >= f->min_args && count <= f->max_args;
-  if (!fits) [[unlikely]]
-    Fault(call.checks, {Check::Kind::ArgumentCount, call.at, call.count, f});
-  program_.is_volatile |= fits && f->is_volatile;
-  // tAttrSum, ptgFunc or ptgFuncVar, chosen without a branch.
-  const bool sum = IsAttrSum(*f, count), fixed = f->fixed_count();
-  Op op(OpKind::Call, call.at, sum ? biff::kSizeAttr : fixed ? biff::kSizeFunc : biff::kSizeFuncVar);
-  op.function = f;
-  op.count = static_cast<uint16_t>(count);
-  op.cls = ClassOf(f->result, place);
-  op.own = f->result;
-  op.class_bits = sum ? 0 : biff::kClassMask;
-  const uint64_t func = biff::WithClass(biff::kPtgFunc, op.cls) | uint64_t{f->index} << 8;
-  const uint64_t func_var =
-      biff::WithClass(biff::kPtgFuncVar, op.cls) | uint64_t{static_cast<uint8_t>(count)} << 8 | uint64_t{f->index} << 16;
-  const uint64_t attr_sum = biff::kPtgAttr | uint64_t{biff::kAttrSum} << 8;
-  const uint32_t i = Emit(op, op.size, Pick(sum, attr_sum, Pick(fixed, func, func_var)));
-  if (call.jumps) [[unlikely]] EndJumps(call, i, fits);
-  return i;
-}
-
 // Each tAttrSkip jumps past the call `i`, less one byte; CHOOSE's
 // tAttrChoose is written once it has the right number of arguments.
 void Builder::EndJumps(const Call& call, uint32_t i, bool fits) {
   if (fits && call.function->index == kChoose) WriteChoose(call, i);
-  std::vector<uint32_t>& skips = scratch_.skips;
+  Stack<uint32_t>& skips = scratch_.skips;
   const size_t end = program_.rgce.size();
   for (size_t k = call.skips; k < skips.size(); ++k) {
     Op& skip = program_.ops[skips[k]];
     skip.target = i + 1;
     Put16(&program_.rgce[skip.offset + 2], static_cast<uint16_t>(end - skip.offset - skip.size - 1));
   }
-  skips.resize(call.skips);
-  scratch_.choices.resize(call.choices);
+  skips.Truncate(call.skips);
+  scratch_.choices.Truncate(call.choices);
 }
 
 // tAttrChoose, now that the choices are known, goes in before them: the

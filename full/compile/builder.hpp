@@ -26,6 +26,7 @@
 #include "biff/ptg.hpp"
 #include "full/compile/compile.hpp"
 #include "full/compile/program.hpp"
+#include "full/compile/stack.hpp"
 #include "full/compile/writer.hpp"
 
 namespace brindle::full {
@@ -70,6 +71,26 @@ inline constexpr auto kClasses = [] {
   return t;
 }();
 
+inline constexpr uint16_t kIf = 1;       // the functions with jumps
+inline constexpr uint16_t kChoose = 100;
+
+// The forms of a reference token by (has_sheets, area): codes and sizes.
+inline constexpr uint8_t kReferenceCodes[] = {biff::kPtgRef, biff::kPtgArea, biff::kPtgRef3d, biff::kPtgArea3d};
+inline constexpr uint8_t kReferenceSizes[] = {biff::kSizeRef, biff::kSizeArea, biff::kSizeRef3d, biff::kSizeArea3d};
+inline constexpr uint8_t kActualReferenceSizes[] = {biff::kActualSizeRef, biff::kActualSizeArea,
+                                                    biff::kActualSizeRef3d, biff::kActualSizeArea3d};
+
+// A cell's column field: the column and the bits of its relative parts.
+constexpr uint64_t ColumnField(const CellField& f) noexcept {
+  return f.column | uint64_t{f.row_relative} << 15 | uint64_t{f.column_relative} << 14;
+}
+
+// `yes` when `which`, else `no`, by a mask rather than a branch, which
+// compilers sometimes give a ternary on data that is hard to predict.
+constexpr uint64_t Pick(bool which, uint64_t yes, uint64_t no) noexcept {
+  return no ^ ((yes ^ no) & (uint64_t{0} - uint64_t{which}));
+}
+
 }  // namespace build_detail
 
 constexpr biff::PtgClass ClassOf(ArgClass own, Place place) noexcept {
@@ -96,9 +117,9 @@ struct Check {
 
 // Memory kept from formula to formula.
 struct BuildScratch {
-  std::vector<Check> checks;
-  std::vector<uint32_t> skips;    // tAttrSkip operations of the IF and CHOOSE calls open
-  std::vector<uint32_t> choices;  // the first operation of each choice of the CHOOSE calls open
+  Stack<Check> checks;
+  Stack<uint32_t> skips;    // tAttrSkip operations of the IF and CHOOSE calls open
+  Stack<uint32_t> choices;  // the first operation of each choice of the CHOOSE calls open
 };
 
 class Builder {
@@ -123,7 +144,30 @@ class Builder {
     op.code = code;
     return Emit(op, biff::kSizeBool, (kind == OpKind::Boolean ? biff::kPtgBool : biff::kPtgErr) | uint64_t{code} << 8);
   }
-  uint32_t Reference(uint32_t reference, uint32_t at, Place place);
+  // Inline: the parser reads a reference for nearly every operand.
+  uint32_t Reference(uint32_t reference, uint32_t at, Place place) {
+    using namespace build_detail;
+    full::Reference& r = program_.references[reference];
+    if (own_sheet_.length != 0 && !r.has_sheets) [[unlikely]] UseOwnSheet(r);
+    const bool sheets = r.has_sheets;
+    const size_t form = size_t{sheets} * 2 + size_t{r.area};
+    // rows then columns for an area, row then column for a cell; after the
+    // code, or after the XTI index (0 until the writer asks for it).
+    const uint64_t area =
+        r.first.row | uint64_t{r.last.row} << 16 | ColumnField(r.first) << 32 | ColumnField(r.last) << 48;
+    const uint64_t cell = r.first.row | ColumnField(r.first) << 16;
+    const uint64_t fields = Pick(r.area, area, cell);
+    Op op(OpKind::Reference, at, kReferenceSizes[form]);
+    op.target = reference;
+    op.cls = ClassOf(ArgClass::Reference, place);
+    op.own = ArgClass::Reference;
+    op.class_bits = biff::kClassMask;
+    const uint64_t code = biff::WithClass(kReferenceCodes[form], op.cls);
+    const unsigned shift = sheets ? 24 : 8;
+    const uint32_t i = Emit(op, kActualReferenceSizes[form], code | fields << shift, fields >> (64 - shift));
+    program_.sheet_references.AddIf(sheets, i);
+    return i;
+  }
   uint32_t Array(uint32_t array, uint32_t at, Place place);
   uint32_t Name(TextSpan name, uint32_t at, Place place);
   uint32_t Paren(uint32_t at) {  // around the operand whose operations end last
@@ -163,7 +207,17 @@ class Builder {
     uint32_t start = 0;  // the first operation of the argument being read
     bool jumps = false;  // IF or CHOOSE
   };
-  Call BeginCall(const FunctionInfo* function, TextSpan name, std::u16string_view name_text, uint32_t at);
+  Call BeginCall(const FunctionInfo* function, TextSpan name, std::u16string_view name_text, uint32_t at) {
+    Call call{function, at};
+    call.checks = scratch_.checks.size();
+    call.skips = scratch_.skips.size();
+    call.choices = scratch_.choices.size();
+    if (function == nullptr) [[unlikely]]
+      BeginUserCall(call, name, name_text);
+    else
+      call.jumps = function->index == build_detail::kIf || function->index == build_detail::kChoose;
+    return call;
+  }
   Place ArgumentPlace(const Call& call, Place outer) const noexcept {
     if (call.function == nullptr) return {ArgClass::Reference, outer.forced};
     const ArgClass cls = call.function->ArgumentClass(call.count);
@@ -176,7 +230,31 @@ class Builder {
     if (call.jumps) [[unlikely]] AfterJumpArgument(call);
     ++call.count;
   }
-  uint32_t EndCall(Call& call, Place place);
+  uint32_t EndCall(Call& call, Place place) {
+    using namespace build_detail;
+    const FunctionInfo* f = call.function;
+    if (f == nullptr) [[unlikely]] return EndUserCall(call, place);
+    const uint32_t count = call.count;
+    const bool fits = count >= f->min_args && count <= f->max_args;
+    if (!fits) [[unlikely]]
+      Fault(call.checks, {Check::Kind::ArgumentCount, call.at, call.count, f});
+    program_.is_volatile |= fits && f->is_volatile;
+    // tAttrSum, ptgFunc or ptgFuncVar, chosen without a branch.
+    const bool sum = IsAttrSum(*f, count), fixed = f->fixed_count();
+    Op op(OpKind::Call, call.at, sum ? biff::kSizeAttr : fixed ? biff::kSizeFunc : biff::kSizeFuncVar);
+    op.function = f;
+    op.count = static_cast<uint16_t>(count);
+    op.cls = ClassOf(f->result, place);
+    op.own = f->result;
+    op.class_bits = sum ? 0 : biff::kClassMask;
+    const uint64_t func = biff::WithClass(biff::kPtgFunc, op.cls) | uint64_t{f->index} << 8;
+    const uint64_t func_var = biff::WithClass(biff::kPtgFuncVar, op.cls) | uint64_t{static_cast<uint8_t>(count)} << 8 |
+                              uint64_t{f->index} << 16;
+    const uint64_t attr_sum = biff::kPtgAttr | uint64_t{biff::kAttrSum} << 8;
+    const uint32_t i = Emit(op, op.size, Pick(sum, attr_sum, Pick(fixed, func, func_var)));
+    if (call.jumps) [[unlikely]] EndJumps(call, i, fits);
+    return i;
+  }
 
   // Runs the checks (the names object answering for each name), then
   // BIFF8's limits; returns the sizes.
@@ -218,6 +296,8 @@ class Builder {
     }
   }
   [[gnu::noinline]] void GrowOps();
+  [[gnu::noinline]] void UseOwnSheet(full::Reference& r) noexcept;  // references of a name's own sheet
+  void BeginUserCall(Call& call, TextSpan name, std::u16string_view name_text);
   uint32_t EndUserCall(const Call& call, Place place);
   void AfterJumpArgument(Call& call);
   void EndJumps(const Call& call, uint32_t i, bool fits);

@@ -1,22 +1,13 @@
 #include "full/compile/compile.hpp"
 
 #include "core/thread_scratch.hpp"
-#include "full/compile/builder.hpp"
-#include "full/parse/parser.hpp"
+#include "full/compile/compile_scratch.hpp"
 
 namespace brindle::full {
 namespace {
 
-struct Scratch {
-  BuildScratch build;
-  ParseScratch parse;
-  std::u16string text;  // a copy of a text not known to end in a NUL
-};
-
 ExpressionSize Run(std::u16string_view text, const std::u16string* terminated, const CompileContext& context,
-                   Program& program) {
-  ThreadScratch<Scratch> use;
-  Scratch& scratch = *use;
+                   Program& program, CompileScratch& scratch) {
   program.clear();
   if (terminated == nullptr) {
     scratch.text.assign(text);
@@ -30,11 +21,18 @@ ExpressionSize Run(std::u16string_view text, const std::u16string* terminated, c
 }  // namespace
 
 ExpressionSize Compile(std::u16string_view text, const CompileContext& context, Program& program) {
-  return Run(text, nullptr, context, program);
+  ThreadScratch<CompileScratch> use;
+  return Run(text, nullptr, context, program, *use);
 }
 
 ExpressionSize Compile(const std::u16string& text, const CompileContext& context, Program& program) {
-  return Run(text, &text, context, program);
+  ThreadScratch<CompileScratch> use;
+  return Run(text, &text, context, program, *use);
+}
+
+ExpressionSize Compile(const std::u16string& text, const CompileContext& context, Program& program,
+                       CompileScratch& scratch) {
+  return Run(text, &text, context, program, scratch);
 }
 
 }  // namespace brindle::full

@@ -184,6 +184,29 @@ class Bytes {
   size_t capacity_ = 0;
 };
 
+// Indices of operations, each added without a branch on whether it is kept:
+// it is written into room kept ahead either way, and counted only when kept.
+class OpIndexes {
+ public:
+  void AddIf(bool keep, uint32_t i) {
+    if (size_ == slots_.size()) [[unlikely]] Grow();
+    slots_[size_] = i;
+    size_ += keep;
+  }
+  const uint32_t* begin() const noexcept { return slots_.data(); }
+  const uint32_t* end() const noexcept { return slots_.data() + size_; }
+  size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  uint32_t operator[](size_t k) const noexcept { return slots_[k]; }
+  void clear() noexcept { size_ = 0; }
+
+ private:
+  [[gnu::noinline]] void Grow() { slots_.resize(std::max<size_t>(16, slots_.size() * 2)); }
+
+  std::vector<uint32_t> slots_;  // the first size_ kept, the rest room
+  size_t size_ = 0;
+};
+
 struct Program {
   std::vector<Op> ops;
   std::vector<Reference> references;
@@ -198,7 +221,7 @@ struct Program {
   // constants, which follows rgce in the record.
   Bytes rgce;
   Bytes extra;
-  std::vector<uint32_t> sheet_references;  // the Reference operations of 3-D references, in order
+  OpIndexes sheet_references;  // the Reference operations of 3-D references, in order
 
   std::u16string_view Text(TextSpan span) const noexcept {
     return std::u16string_view(text).substr(span.offset, span.length);

@@ -7,15 +7,17 @@
 #include "core/thread_scratch.hpp"
 #include "formula/operation.hpp"
 #include "full/compile/compile.hpp"
+#include "full/compile/compile_scratch.hpp"
 #include "full/compile/record.hpp"
 #include "full/compile/writer.hpp"
 
 namespace brindle {
 namespace {
 
-// The program of the formula being serialized.
+// The program of the formula being serialized, and the compiler's memory.
 struct SerializeScratch {
   full::Program program;
+  full::CompileScratch compile;
 };
 
 }  // namespace
@@ -31,7 +33,7 @@ size_t Formula::SerializeFull(std::span<uint8_t> out, std::vector<uint8_t>* reco
 
   ThreadScratch<SerializeScratch> use;
   SerializeScratch& s = *use;
-  full::Compile(text, {names_.get(), this_sheet_, {}}, s.program);
+  full::Compile(text, {names_.get(), this_sheet_, {}}, s.program, s.compile);
   if (record != nullptr) {
     *record = full::FormulaRecord(s.program, head, sheets, text);
     return record->size();
