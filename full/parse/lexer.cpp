@@ -12,48 +12,9 @@
 
 namespace brindle::full {
 
-// One side of a reference: a cell "$B$3", a column "B" or a row "3", with
-// its numbers as written (1-based; they may lie outside the sheet).
-struct Lexer::Part {
-  enum class Kind : uint8_t { None, Cell, Column, Row } kind = Kind::None;
-  uint32_t column = 0;  // 1-based
-  uint32_t row = 0;     // 1-based
-  bool column_absolute = false;
-  bool row_absolute = false;
-};
-
-// A word of names, sheet names and references: where it ends, whether it
-// holds "$", and what it says as one side of a reference.
-struct Lexer::Word {
-  size_t end = 0;
-  bool dollar = false;
-  Part part;
-};
-
 namespace {
 
 using PartKind = Lexer::Part::Kind;
-
-// What an ASCII character starts; every character from U+0080 on starts a
-// word. NUL ends the text, or is a character no formula has.
-enum class Starts : uint8_t { Nothing, Space, Digit, Word, Dot, String, Error, QuotedSheet, Workbook, Punct, Compare };
-
-constexpr auto kStarts = [] {
-  std::array<Starts, 128> t{};
-  for (const char16_t c : {u' ', u'\t', u'\n', u'\r'}) t[c] = Starts::Space;
-  for (char16_t c = u'0'; c <= u'9'; ++c) t[c] = Starts::Digit;
-  for (char16_t c = u'a'; c <= u'z'; ++c) t[c] = t[c - 32] = Starts::Word;
-  for (const char16_t c : {u'_', u'\\', u'$'}) t[c] = Starts::Word;
-  t[u'.'] = Starts::Dot;
-  t[u'"'] = Starts::String;
-  t[u'#'] = Starts::Error;
-  t[u'\''] = Starts::QuotedSheet;
-  t[u'['] = Starts::Workbook;
-  for (const char16_t c : {u'+', u'-', u'*', u'/', u'^', u'&', u'%', u'=', u':', u',', u';', u'(', u')', u'{', u'}'})
-    t[c] = Starts::Punct;
-  t[u'<'] = t[u'>'] = Starts::Compare;
-  return t;
-}();
 
 // Characters of names, sheet names and references written without quotes.
 constexpr auto kWordChars = [] {
@@ -70,8 +31,6 @@ inline bool IsLetter(char16_t c) noexcept { return static_cast<char16_t>((c | 0x
 // The largest row number a fault names; past it the message says only that
 // the row is outside the sheet.
 constexpr uint32_t kMaxShownRow = 9999999;
-
-inline bool IsSpace(char16_t c) noexcept { return c < 0x80 && kStarts[c] == Starts::Space; }
 
 // The part written as the word that starts at `at`, read until the word
 // ends (`end`); false when the word is not one (then `end` is where that was
@@ -206,8 +165,8 @@ void Lexer::Read(Token& t) {
   t.start = static_cast<uint32_t>(pos);
   t.punct = Punct::None;
   const char16_t c = s[pos];
-  switch (c >= 0x80 ? Starts::Word : kStarts[c]) {
-    case Starts::Punct:
+  switch (StartOf(c)) {
+    case Starts::Punct: case Starts::Group: case Starts::Array:
       t.kind = TokenKind::Operator;
       t.punct = kSingleOperators[c];
       pos_ = pos + 1;
@@ -219,9 +178,18 @@ void Lexer::Read(Token& t) {
       if (!IsDigit(s[pos + 1])) FailCharacter(pos);
       ReadNumberOrRows(t);
       break;
-    case Starts::String: ReadString(t); break;
-    case Starts::Error: ReadErrorLiteral(t); break;
-    case Starts::QuotedSheet: ReadQuotedSheet(t); break;
+    case Starts::String:
+      ReadString();
+      t.kind = TokenKind::String;
+      break;
+    case Starts::Error:
+      t.code = ReadErrorLiteral();
+      t.kind = TokenKind::ErrorLiteral;
+      break;
+    case Starts::QuotedSheet:
+      t.reference = ReadQuotedSheet();
+      t.kind = TokenKind::Reference;
+      break;
     case Starts::Workbook: Fail(pos, "references to other workbooks are not supported");
     case Starts::Nothing:
       if (pos < n_) FailCharacter(pos);
@@ -232,10 +200,39 @@ void Lexer::Read(Token& t) {
   t.end = static_cast<uint32_t>(pos_);
 }
 
-void Lexer::AddReference(Token& t, const Reference& r) {
-  t.kind = TokenKind::Reference;
-  t.reference = static_cast<uint32_t>(program_.references.size());
+Token Lexer::ReadToken() {
+  Token t;
+  Read(t);
+  return t;
+}
+
+void Lexer::CheckNextToken() {
+  const size_t pos = pos_, references = program_.references.size(), text = program_.text.size();
+  ReadToken();
+  pos_ = pos;
+  program_.references.resize(references);
+  program_.text.resize(text);
+}
+
+void Lexer::ReadUnusualOperator(size_t pos, bool intersection) {
+  if (op_.end_of_formula) {
+    if (pos < n_) FailCharacter(pos);
+    return;
+  }
+  if (op_.reference == 2 && intersection && pos != pos_) return;
+  // An operand with no space before it, or no operator at all: the token
+  // there, as a whole, for the fault that follows (or its own).
+  const Token t = ReadToken();
+  op_ = OperatorToken{};
+  op_.start = t.start;
+  op_.end = t.end;
+  op_.punct = t.punct;
+}
+
+uint32_t Lexer::AddReference(const Reference& r) {
+  const auto index = static_cast<uint32_t>(program_.references.size());
   program_.references.push_back(r);
+  return index;
 }
 
 void Lexer::ReadNumberOrRows(Token& t) {
@@ -248,7 +245,8 @@ void Lexer::ReadNumberOrRows(Token& t) {
     Reference r;
     size_t end;
     if (ReadReference(pos_, r, end)) {
-      AddReference(t, r);
+      t.kind = TokenKind::Reference;
+      t.reference = AddReference(r);
       pos_ = end;
       return;
     }
@@ -282,10 +280,12 @@ void Lexer::ReadNumberOrRows(Token& t) {
   pos_ = i;
 }
 
-void Lexer::ReadString(Token& t) {
+// The characters go into the program's text as they are read, "" as ".
+TextSpan Lexer::ReadString() {
   const char16_t* const s = s_;
+  std::u16string& out = program_.text;
+  const size_t offset = out.size();
   size_t i = pos_ + 1;
-  size_t chars = 0;
   for (;; ++i) {
     if (s[i] == u'"') {
       if (s[i + 1] != u'"') break;
@@ -293,40 +293,29 @@ void Lexer::ReadString(Token& t) {
     } else if (s[i] == 0 && i >= n_) {
       Fail(pos_, "the string has no closing quote");
     }
-    ++chars;
+    out.push_back(s[i]);
   }
+  const size_t chars = out.size() - offset;
   if (chars > biff::kMaxStringChars) Fail(pos_, "a string has at most 255 characters");
-  t.kind = TokenKind::String;
   pos_ = i + 1;
+  return {static_cast<uint32_t>(offset), static_cast<uint32_t>(chars)};
 }
 
-TextSpan Lexer::StringText(const Token& t) {
-  std::u16string& out = program_.text;
-  const auto offset = static_cast<uint32_t>(out.size());
-  for (size_t i = t.start + 1; i + 1 < t.end; ++i) {
-    out.push_back(s_[i]);
-    if (s_[i] == u'"') ++i;
-  }
-  return {offset, static_cast<uint32_t>(out.size() - offset)};
-}
-
-void Lexer::ReadErrorLiteral(Token& t) {
+uint8_t Lexer::ReadErrorLiteral() {
   // Every literal ends in "!", "?" or "A" ("#N/A"), which nothing else folds to.
   for (const size_t length : {size_t{7}, size_t{6}, size_t{5}, size_t{4}}) {
     if (n_ - pos_ < length) continue;
     const char16_t last = s_[pos_ + length - 1];
     if (last != u'!' && last != u'?' && (last | 0x20) != u'a') continue;
     if (const std::optional<ErrorCode> code = ParseErrorLiteral(text().substr(pos_, length))) {
-      t.kind = TokenKind::ErrorLiteral;
-      t.code = static_cast<uint8_t>(*code);
       pos_ += length;
-      return;
+      return static_cast<uint8_t>(*code);
     }
   }
   Fail(pos_, "unknown error literal");
 }
 
-void Lexer::ReadQuotedSheet(Token& t) {
+uint32_t Lexer::ReadQuotedSheet() {
   const char16_t* const s = s_;
   const size_t start = pos_;
   // The unquoted name goes straight into the program's text.
@@ -355,23 +344,28 @@ void Lexer::ReadQuotedSheet(Token& t) {
   const TextSpan first = at(offset, colon == std::u16string::npos ? name.size() : colon);
   const TextSpan last = colon == std::u16string::npos ? first : at(colon + 1, name.size());
   if (first.length == 0 || last.length == 0) Fail(start, "a sheet name is empty");
-  ReadQualified(t, first, last);
+  return AddReference(ReadQualified(first, last));
 }
 
 void Lexer::ReadWordOrReference(Token& t) {
   const Word w = Scan(pos_);
-  const size_t end = w.end;
-  const char16_t next = s_[end];
-  if (next == u'(' && !w.dollar) {
+  if (s_[w.end] == u'(' && !w.dollar) {
     t.kind = TokenKind::Word;  // a function's name
-    pos_ = end;
+    pos_ = w.end;
     return;
   }
+  t.kind = WordReference(pos_, w, t.reference) ? TokenKind::Reference : TokenKind::Word;
+}
+
+bool Lexer::WordReference(size_t at, const Word& w, uint32_t& index) {
+  const size_t end = w.end;
+  const char16_t next = s_[end];
   // Sheet!A1 and First:Last!A1
   if (next == u'!') {
-    const TextSpan sheet = program_.AddText(text().substr(pos_, end - pos_));
+    const TextSpan sheet = program_.AddText(text().substr(at, end - at));
     pos_ = end + 1;
-    return ReadQualified(t, sheet, sheet);
+    index = AddReference(ReadQualified(sheet, sheet));
+    return true;
   }
   Reference r;
   size_t ref_end;
@@ -379,26 +373,27 @@ void Lexer::ReadWordOrReference(Token& t) {
   if (next == u':') {
     const Word w2 = Scan(end + 1);
     if (s_[w2.end] == u'!' && w2.end > end + 1) {
-      const TextSpan first = program_.AddText(text().substr(pos_, end - pos_));
+      const TextSpan first = program_.AddText(text().substr(at, end - at));
       const TextSpan last = program_.AddText(text().substr(end + 1, w2.end - end - 1));
       pos_ = w2.end + 1;
-      return ReadQualified(t, first, last);
+      index = AddReference(ReadQualified(first, last));
+      return true;
     }
-    reference = MakeReference(pos_, w, &w2, r, ref_end);
+    reference = MakeReference(at, w, &w2, r, ref_end);
   } else {
-    reference = MakeReference(pos_, w, nullptr, r, ref_end);
+    reference = MakeReference(at, w, nullptr, r, ref_end);
   }
   if (reference) {
-    AddReference(t, r);
+    index = AddReference(r);
     pos_ = ref_end;
-    return;
+    return true;
   }
-  if (w.dollar) FailInvalid(pos_, end);
-  t.kind = TokenKind::Word;
+  if (w.dollar) FailInvalid(at, end);
   pos_ = end;
+  return false;
 }
 
-void Lexer::ReadQualified(Token& t, TextSpan first, TextSpan last) {
+Reference Lexer::ReadQualified(TextSpan first, TextSpan last) {
   Reference r;
   size_t end;
   if (s_[pos_] == u'#') Fail(pos_, "a deleted reference (#REF!) is not supported");
@@ -409,8 +404,8 @@ void Lexer::ReadQualified(Token& t, TextSpan first, TextSpan last) {
   r.has_sheets = true;
   r.first_sheet = first;
   r.last_sheet = last;
-  AddReference(t, r);
   pos_ = end;
+  return r;
 }
 
 bool Lexer::ReadReference(size_t at, Reference& out, size_t& end) {

@@ -1,11 +1,14 @@
 // The lexer of the full language: the formula text split into numbers,
 // strings, error literals, references (with their sheets), words (names of
-// functions and defined names, TRUE, FALSE) and operators. Spaces and line
-// breaks are not tokens; a token records whether they came before it, for
-// the intersection operator. One pass over the characters, classified by a
-// table and read up to the NUL that follows the text, so that no loop needs
-// to test for the end; nothing is copied but the names of sheets and the
-// characters of strings, which go into the program.
+// functions and defined names, TRUE, FALSE) and operators. The parser says
+// which it expects: where an operand must come, one dispatch on the first
+// character reads it and hands it on; where an operator may come, two table
+// lookups give all the parser asks of it. Spaces and line breaks are passed
+// over; after an operand, a space before another is the intersection. Read
+// up to the NUL that follows the text, so that no loop needs to test for
+// the end; nothing is copied but the names of sheets and the characters of
+// strings, which go into the program. What is in neither place is read as a
+// whole token, for the fault that names it.
 #pragma once
 
 #include <array>
@@ -14,16 +17,12 @@
 #include <string_view>
 
 #include "full/compile/program.hpp"
+#include "full/parse/characters.hpp"
+#include "full/parse/operators.hpp"
 
 namespace brindle::full {
 
 enum class TokenKind : uint8_t { End, Number, String, ErrorLiteral, Reference, Word, Operator };
-
-// An operator token's character(s); None for every other token.
-enum class Punct : uint8_t {
-  Plus, Minus, Star, Slash, Caret, Amp, Percent, Eq, Ne, Lt, Le, Gt, Ge,
-  Colon, Comma, Semicolon, LParen, RParen, LBrace, RBrace, None,
-};
 
 // The operator of each ASCII character that is one by itself; None for
 // every other character.
@@ -48,7 +47,7 @@ inline constexpr auto kSingleOperators = [] {
   return t;
 }();
 
-// Only the fields of its kind are set.
+// A whole token, as the faults show it: only the fields of its kind are set.
 struct Token {
   TokenKind kind = TokenKind::End;
   Punct punct = Punct::None;
@@ -66,58 +65,76 @@ class Lexer {
   // (text.data()[text.size()] == 0); references go into `program`.
   Lexer(std::u16string_view text, Program& program) noexcept;
 
-  // The next token, read on first use: an operator of one character right
-  // after the last token here, any other in Read.
-  const Token& Peek() {
-    if (!has_peeked_) {
-      const char16_t c = s_[pos_];
-      if (c < 0x80 && kSingleOperators[c] != Punct::None) {
-        peeked_.kind = TokenKind::Operator;
-        peeked_.punct = kSingleOperators[c];
-        peeked_.space_before = false;
-        peeked_.start = static_cast<uint32_t>(pos_);
-        peeked_.end = static_cast<uint32_t>(++pos_);
-      } else {
-        Read(peeked_);
-      }
-      has_peeked_ = true;
-    }
-    return peeked_;
-  }
-  Token Next() {
-    Peek();
-    has_peeked_ = false;
-    return peeked_;
-  }
-  // Drops the token Peek gave.
-  void Skip() noexcept { has_peeked_ = false; }
   std::u16string_view text() const noexcept { return {s_, n_}; }
+  uint32_t position() const noexcept { return static_cast<uint32_t>(pos_); }
 
-  // The characters of a string token without its quotes, "" read as ", into
-  // the program's text.
-  TextSpan StringText(const Token& t);
+  // Where an operand must come. The character after any spaces (they are
+  // passed over), and the step over it when it is a sign or a separator.
+  char16_t SkipSpaces() noexcept {
+    while (IsSpace(s_[pos_])) ++pos_;
+    return s_[pos_];
+  }
+  void SkipCharacter() noexcept { ++pos_; }
+  void ReturnTo(uint32_t at) noexcept { pos_ = at; }
+  // Reads the operand after any spaces and hands it to `sink`, whose members take
+  //   Number(value, at), String(text, at), Error(code, at), Reference(index, at),
+  //   Word(at, end) (a name, TRUE or FALSE), Call(at, end) (a name and the
+  //   "(" right after it, read), Group(at) and Array(at) (the "(" or "{"
+  //   read), and NotOperand(token) for anything else, which must not return.
+  template <class Sink>
+  auto ReadOperand(Sink& sink);
+  // Where the next operand would begin (after spaces): "(" there, or nowhere.
+  bool ParenAfterSpaces(size_t& at) const noexcept {
+    at = pos_;
+    while (IsSpace(s_[at])) ++at;
+    return s_[at] == u'(';
+  }
+
+  // Where an operator may come: reads what stands there into Operator().
+  // After an operand, a space and then an operand are the intersection;
+  // elsewhere (`intersection` false) that operand is read as a token.
+  void ReadOperator(bool intersection) {
+    size_t pos = pos_;
+    while (IsSpace(s_[pos])) ++pos;
+    const OperatorInfo& info = LookUpOperator(s_, pos);
+    static_cast<OperatorInfo&>(op_) = info;
+    op_.start = static_cast<uint32_t>(pos);
+    op_.end = static_cast<uint32_t>(pos + info.length);
+    if (info.unusual) [[unlikely]]
+      ReadUnusualOperator(pos, intersection);
+  }
+  const OperatorToken& Operator() const noexcept { return op_; }
+  void SkipOperator() noexcept { pos_ = op_.end; }
+  // Reads the next token, for its faults only: the program is left as it was.
+  [[gnu::cold, gnu::noinline]] void CheckNextToken();
+  // The next token as a whole, for a fault: pos_ passes over it.
+  [[gnu::cold, gnu::noinline]] Token ReadToken();
 
   // A side of a reference, and a word, as the lexer's source reads them.
   struct Part;
   struct Word;
 
  private:
+  void ReadUnusualOperator(size_t pos, bool intersection);
   void Read(Token& t);
   void ReadNumberOrRows(Token& t);
   void ReadWordOrReference(Token& t);
-  void ReadQuotedSheet(Token& t);
-  void ReadString(Token& t);
-  void ReadErrorLiteral(Token& t);
+  // After the word `w` at `at` that is not a call: true and its
+  // reference's index when it is one, else false; pos_ passes over it.
+  bool WordReference(size_t at, const Word& w, uint32_t& index);
+  uint32_t ReadQuotedSheet();
+  TextSpan ReadString();
+  uint8_t ReadErrorLiteral();
   void ReadComparison(Token& t, char16_t c);
   // The reference after a sheet prefix, from pos_ on.
-  void ReadQualified(Token& t, TextSpan first, TextSpan last);
+  Reference ReadQualified(TextSpan first, TextSpan last);
   // A reference written from `at` (cell, area, whole columns or rows);
   // false when the text there is not one.
   bool ReadReference(size_t at, Reference& out, size_t& end);
   // The reference of the word `w1` at `at`, and `w2` after a ":" that
   // follows it (null: none).
   bool MakeReference(size_t at, const Word& w1, const Word* w2, Reference& out, size_t& end);
-  void AddReference(Token& t, const Reference& r);
+  uint32_t AddReference(const Reference& r);
   Word Scan(size_t at) const noexcept;
   size_t WordEnd(size_t at) const noexcept;
   [[noreturn]] void Fail(size_t at, std::string_view message) const;
@@ -129,8 +146,60 @@ class Lexer {
   size_t n_;
   Program& program_;
   size_t pos_;
-  Token peeked_;
-  bool has_peeked_ = false;
+  OperatorToken op_;
 };
+
+// One side of a reference: a cell "$B$3", a column "B" or a row "3", with
+// its numbers as written (1-based; they may lie outside the sheet).
+struct Lexer::Part {
+  enum class Kind : uint8_t { None, Cell, Column, Row } kind = Kind::None;
+  uint32_t column = 0;  // 1-based
+  uint32_t row = 0;     // 1-based
+  bool column_absolute = false;
+  bool row_absolute = false;
+};
+
+// A word of names, sheet names and references: where it ends, whether it
+// holds "$", and what it says as one side of a reference.
+struct Lexer::Word {
+  size_t end = 0;
+  bool dollar = false;
+  Part part;
+};
+
+template <class Sink>
+auto Lexer::ReadOperand(Sink& sink) {
+  while (IsSpace(s_[pos_])) ++pos_;
+  const size_t pos = pos_;
+  const auto at = static_cast<uint32_t>(pos);
+  switch (StartOf(s_[pos])) {
+    case Starts::Dot:
+      if (static_cast<char16_t>(s_[pos + 1] - u'0') > 9) FailCharacter(pos);
+      [[fallthrough]];
+    case Starts::Digit: {
+      Token t;
+      ReadNumberOrRows(t);
+      return t.kind == TokenKind::Reference ? sink.Reference(t.reference, at) : sink.Number(t.number, at);
+    }
+    case Starts::Word: {
+      const Word w = Scan(pos);
+      const auto end = static_cast<uint32_t>(w.end);
+      if (s_[end] == u'(' && !w.dollar) {
+        pos_ = end + 1;
+        return sink.Call(at, end);
+      }
+      uint32_t index;
+      if (WordReference(pos, w, index)) return sink.Reference(index, at);
+      return sink.Word(at, end);
+    }
+    case Starts::String: return sink.String(ReadString(), at);
+    case Starts::Error: return sink.Error(ReadErrorLiteral(), at);
+    case Starts::QuotedSheet: return sink.Reference(ReadQuotedSheet(), at);
+    case Starts::Group: ++pos_; return sink.Group(at);
+    case Starts::Array: ++pos_; return sink.Array(at);
+    default: break;
+  }
+  return sink.NotOperand(ReadToken());
+}
 
 }  // namespace brindle::full

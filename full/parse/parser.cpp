@@ -20,44 +20,6 @@ namespace {
 // bounds the depth of the parser's recursion.
 constexpr size_t kMaxNodes = biff::kMaxExpressionSize;
 
-struct BinaryOperator {
-  int8_t level;  // 0 loosest; -1: not a binary operator
-  uint8_t code;
-};
-
-// The binary operators of the precedence levels, by Punct.
-constexpr auto kBinary = [] {
-  std::array<BinaryOperator, static_cast<size_t>(Punct::None) + 1> t{};
-  for (BinaryOperator& b : t) b = {-1, 0};
-  const std::pair<Punct, BinaryOperator> ops[] = {
-      {Punct::Eq, {0, biff::kPtgEq}},    {Punct::Ne, {0, biff::kPtgNe}},         {Punct::Lt, {0, biff::kPtgLt}},
-      {Punct::Le, {0, biff::kPtgLe}},    {Punct::Gt, {0, biff::kPtgGt}},         {Punct::Ge, {0, biff::kPtgGe}},
-      {Punct::Amp, {1, biff::kPtgConcat}}, {Punct::Plus, {2, biff::kPtgAdd}},    {Punct::Minus, {2, biff::kPtgSub}},
-      {Punct::Star, {3, biff::kPtgMul}}, {Punct::Slash, {3, biff::kPtgDiv}},     {Punct::Caret, {4, biff::kPtgPower}}};
-  for (const auto& [p, op] : ops) t[static_cast<size_t>(p)] = op;
-  return t;
-}();
-
-BinaryOperator BinaryOf(const Token& t) noexcept { return kBinary[static_cast<size_t>(t.punct)]; }
-
-bool Is(const Token& t, Punct p) { return t.punct == p; }
-
-// "+" or "-": one comparison, as they come first among the operators.
-static_assert(Punct::Plus < Punct::Minus && Punct::Minus < Punct::Star);
-constexpr bool IsSign(Punct p) noexcept { return p <= Punct::Minus; }
-
-// Whether a token can begin an operand (after a space: an intersection).
-bool StartsOperand(const Token& t) {
-  switch (t.kind) {
-    case TokenKind::Number: case TokenKind::String: case TokenKind::ErrorLiteral: case TokenKind::Reference:
-    case TokenKind::Word:
-      return true;
-    case TokenKind::Operator: return t.punct == Punct::LParen || t.punct == Punct::LBrace;
-    case TokenKind::End: return false;
-  }
-  return false;
-}
-
 constexpr Place Value(Place p) noexcept { return {ArgClass::Value, p.forced}; }
 
 // Four UTF-16 code units as one number, as memcpy reads them.
@@ -96,11 +58,11 @@ class Parser {
 
   void Run() {
     Expression(false, {});
-    const Token& t = lexer_.Peek();
-    if (t.kind != TokenKind::End) {
-      if (Is(t, Punct::RParen)) Fail(t.start, "unexpected \")\", no \"(\" before it");
-      if (Is(t, Punct::Comma)) Fail(t.start, "unexpected \",\": a union needs parentheses");
-      FailFound(t, "an operator or the end of the formula expected");
+    const OperatorToken& t = lexer_.Operator();
+    if (!t.end_of_formula) {
+      if (t.punct == Punct::RParen) Fail(t.start, "unexpected \")\", no \"(\" before it");
+      if (t.punct == Punct::Comma) Fail(t.start, "unexpected \",\": a union needs parentheses");
+      FailFound(t.start, t.end, "an operator or the end of the formula expected");
     }
   }
 
@@ -111,18 +73,23 @@ class Parser {
   [[noreturn, gnu::cold, gnu::noinline]] void Fail(size_t at, std::string_view message) {
     SyntaxError(lexer_.text(), at, message);
   }
-  [[noreturn, gnu::cold, gnu::noinline]] void FailFound(const Token& t, std::string_view message) {
-    Fail(t.start, std::string(message) + Found(t));
-  }
-
-  std::string Found(const Token& t) {
-    if (t.kind == TokenKind::End) return "";
-    std::string s = ", found \"";
-    for (size_t i = t.start; i < t.end && i < t.start + 20; ++i) {
-      const char16_t c = lexer_.text()[i];
-      s += c < 0x80 ? static_cast<char>(c) : '?';
+  // The token from `start` to `end` is shown after the message (none at the
+  // end of the text, where they are the same).
+  [[noreturn, gnu::cold, gnu::noinline]] void FailFound(uint32_t start, uint32_t end, std::string_view message) {
+    std::string s(message);
+    if (start != end) {
+      s += ", found \"";
+      for (size_t i = start; i < end && i < start + 20; ++i) {
+        const char16_t c = lexer_.text()[i];
+        s += c < 0x80 ? static_cast<char>(c) : '?';
+      }
+      s += "\"";
     }
-    return s + "\"";
+    Fail(start, s);
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void NotAnOperand(const Token& t) {
+    if (t.kind == TokenKind::End) Fail(t.start, "an operand expected at the end of the formula");
+    FailFound(t.start, t.end, "an operand expected");
   }
 
   [[noreturn, gnu::cold, gnu::noinline]] void TooLong(size_t at) {
@@ -135,21 +102,28 @@ class Parser {
     if (nodes_ >= kMaxNodes) TooLong(at);
     ++nodes_;
   }
+  // The same for a node whose count waits for the token after it: that
+  // token's own faults are found first.
+  void CountBeforeNext(uint32_t at) {
+    if (nodes_ >= kMaxNodes) [[unlikely]] lexer_.CheckNextToken();
+    Count(at);
+  }
 
   // Binary operators, by precedence climbing; `in_group`: inside
   // parentheses that are not an argument list, where "," is the union.
   uint32_t Expression(bool in_group, Place place, int min_level = 0) {
     uint32_t left = Operand(in_group, place);
     for (;;) {
-      const Token& t = lexer_.Peek();
-      const BinaryOperator op = BinaryOf(t);
-      if (op.level < min_level) return left;
+      const OperatorToken& t = lexer_.Operator();
+      if (t.level < min_level) return left;
       const uint32_t at = t.start;
-      lexer_.Skip();
+      const int level = t.level;
+      const uint8_t code = t.code;
+      lexer_.SkipOperator();
       b_.Reclassify(left, Value(place));
-      Expression(in_group, Value(place), op.level + 1);
+      Expression(in_group, Value(place), level + 1);
       Count(at);
-      left = b_.Operator(OpKind::Binary, op.code, at);
+      left = b_.Operator(OpKind::Binary, code, at);
     }
   }
 
@@ -157,15 +131,15 @@ class Parser {
   // operators over primaries (":" tighter than the intersection, which is
   // tighter than ","), then "%". Loops and explicit stacks, no recursion.
   uint32_t Operand(bool in_group, Place place) {
-    const Punct first = lexer_.Peek().punct;
-    uint32_t operand = first != Punct::Minus && first != Punct::Plus ? References(in_group, place)
-                                                                     : Signed(in_group, place);
-    while (Is(lexer_.Peek(), Punct::Percent)) {
-      const uint32_t at = lexer_.Peek().start;
-      lexer_.Skip();
+    const char16_t first = lexer_.SkipSpaces();
+    uint32_t operand = first != u'-' && first != u'+' ? References(in_group, place) : Signed(in_group, place);
+    while (lexer_.Operator().punct == Punct::Percent) {
+      const uint32_t at = lexer_.Operator().start;
+      lexer_.SkipOperator();
       b_.Reclassify(operand, Value(place));
       Count(at);
       operand = b_.Operator(OpKind::Unary, biff::kPtgPercent, at);
+      lexer_.ReadOperator(false);
     }
     return operand;
   }
@@ -175,13 +149,12 @@ class Parser {
   uint32_t Signed(bool in_group, Place place) {
     const size_t prefix_base = prefixes_.size();
     for (;;) {
-      const Token& t = lexer_.Peek();
-      if (!Is(t, Punct::Minus) && !Is(t, Punct::Plus)) break;
-      const uint32_t at = t.start;
-      const uint8_t code = Is(t, Punct::Minus) ? biff::kPtgUminus : biff::kPtgUplus;
-      lexer_.Skip();
+      const char16_t c = lexer_.SkipSpaces();
+      if (c != u'-' && c != u'+') break;
+      const uint32_t at = lexer_.position();
+      lexer_.SkipCharacter();
       if (prefixes_.size() - prefix_base >= kMaxNodes) Count(at);
-      prefixes_.push_back({at, code, 0});
+      prefixes_.push_back({at, c == u'-' ? biff::kPtgUminus : biff::kPtgUplus, 0});
     }
     uint32_t operand = References(in_group, Value(place));
     while (prefixes_.size() > prefix_base) {
@@ -193,19 +166,17 @@ class Parser {
     return operand;
   }
 
-  // The reference operator the token is, level 3 (":"), 2 (a space before
-  // an operand: the intersection) or 1 ("," in a group); 0: none.
-  static int ReferenceLevel(const Token& t, bool in_group) noexcept {
-    if (t.punct == Punct::Colon) return 3;
-    if (t.space_before && StartsOperand(t)) return 2;
-    return in_group && t.punct == Punct::Comma ? 1 : 0;
+  // The reference operator after an operand: level 3 (":"), 2 (a space
+  // before an operand: the intersection) or 1 ("," in a group); 0: none.
+  static int ReferenceLevel(const OperatorToken& t, bool in_group) noexcept {
+    return in_group ? t.group_reference : t.reference;
   }
 
   // Primaries joined by ":", intersections and (in a group) ",".
   uint32_t References(bool in_group, Place place) {
     const uint32_t checks = static_cast<uint32_t>(b_.checks());
     const uint32_t first = Primary(place);
-    if (ReferenceLevel(lexer_.Peek(), in_group) == 0) return first;
+    if (ReferenceLevel(lexer_.Operator(), in_group) == 0) return first;
     return ReferenceChain(in_group, place, first, checks);
   }
 
@@ -226,12 +197,18 @@ class Parser {
       left.root = b_.ReferenceOperator(op.code, op.at, left.root, right.root, left.checks);
     };
     for (;;) {
-      const Token& t = lexer_.Peek();
+      const OperatorToken& t = lexer_.Operator();
       const int level = ReferenceLevel(t, in_group);
       if (level == 0) break;
       static constexpr uint8_t kCodes[] = {0, biff::kPtgUnion, biff::kPtgIsect, biff::kPtgRange};
       const ParseScratch::Pending op{t.start, kCodes[level], static_cast<uint8_t>(level)};
-      if (level != 2) lexer_.Skip();
+      if (level != 2) {
+        lexer_.SkipOperator();
+      } else if (nodes_ + (operators_.size() - op_base) >= kMaxNodes) [[unlikely]] {
+        // The operand after the intersection is read before the operators
+        // before it are counted: its faults come first.
+        lexer_.CheckNextToken();
+      }
       while (operators_.size() > op_base && operators_.back().level >= op.level) reduce();
       operators_.push_back(op);
       const auto at = static_cast<uint32_t>(b_.checks());
@@ -243,87 +220,74 @@ class Parser {
     return result;
   }
 
-  // The token Peek gives stays until the next Peek: its fields are read
-  // before anything after it is.
-  uint32_t Primary(Place place) {
-    const Token& t = lexer_.Peek();
-    const uint32_t at = t.start;
-    switch (t.kind) {
-      case TokenKind::Number: {
-        const double value = t.number;
-        lexer_.Skip();
-        Count(at);
-        return b_.Number(value, at);
-      }
-      case TokenKind::String: {
-        const TextSpan text = lexer_.StringText(t);
-        lexer_.Skip();
-        Count(at);
-        return b_.String(text, at);
-      }
-      case TokenKind::ErrorLiteral: {
-        const uint8_t code = t.code;
-        lexer_.Skip();
-        Count(at);
-        return b_.Constant(OpKind::Error, code, at);
-      }
-      case TokenKind::Reference: {
-        const uint32_t reference = t.reference;
-        lexer_.Skip();
-        Count(at);
-        return b_.Reference(reference, at, place);
-      }
-      case TokenKind::Word: {
-        const uint32_t end = t.end;
-        lexer_.Skip();
-        return Word(at, end, place);
-      }
-      case TokenKind::Operator:
-        if (t.punct == Punct::LParen) {
-          lexer_.Skip();
-          Enter(at);
-          Expression(true, place);
-          Expect(Punct::RParen, "\")\" expected");
-          --depth_;
-          Count(at);
-          return b_.Paren(at);
-        }
-        if (t.punct == Punct::LBrace) {
-          lexer_.Skip();
-          return ArrayConstant(at, place);
-        }
-        break;
-      case TokenKind::End: Fail(at, "an operand expected at the end of the formula");
+  // Where each operand the lexer reads for a primary goes.
+  struct PrimarySink {
+    Parser& p;
+    Place place;
+    uint32_t Number(double value, uint32_t at) {
+      p.Count(at);
+      return p.b_.Number(value, at);
     }
-    FailFound(t, "an operand expected");
+    uint32_t String(TextSpan text, uint32_t at) {
+      p.Count(at);
+      return p.b_.String(text, at);
+    }
+    uint32_t Error(uint8_t code, uint32_t at) {
+      p.Count(at);
+      return p.b_.Constant(OpKind::Error, code, at);
+    }
+    uint32_t Reference(uint32_t index, uint32_t at) {
+      p.Count(at);
+      return p.b_.Reference(index, at, place);
+    }
+    uint32_t Word(uint32_t at, uint32_t end) { return p.Word(at, end, place); }
+    uint32_t Call(uint32_t at, uint32_t end) { return p.CallByName(at, end, place); }
+    uint32_t Group(uint32_t at) { return p.Group(at, place); }
+    uint32_t Array(uint32_t at) { return p.ArrayConstant(at, place); }
+    [[noreturn]] uint32_t NotOperand(const Token& t) { p.NotAnOperand(t); }
+  };
+
+  // An operand, then what stands after it.
+  uint32_t Primary(Place place) {
+    PrimarySink sink{*this, place};
+    const uint32_t root = lexer_.ReadOperand(sink);
+    lexer_.ReadOperator(true);
+    return root;
   }
 
-  void Expect(Punct p, std::string_view message) {
-    const Token& t = lexer_.Peek();
-    if (!Is(t, p)) FailFound(t, message);
-    lexer_.Skip();
+  uint32_t Group(uint32_t at, Place place) {
+    Enter(at);
+    Expression(true, place);
+    const OperatorToken& close = lexer_.Operator();
+    if (close.punct != Punct::RParen) FailFound(close.start, close.end, "\")\" expected");
+    lexer_.SkipOperator();
+    --depth_;
+    Count(at);
+    return b_.Paren(at);
   }
 
+  // A name, TRUE or FALSE.
   uint32_t Word(uint32_t start, uint32_t end, Place place) {
     const std::u16string_view word(lexer_.text().data() + start, end - start);
-    const Token& next = lexer_.Peek();
-    if (Is(next, Punct::LParen)) {
-      if (!next.space_before) {
-        lexer_.Skip();
-        // A built-in function needs no copy of its name; a call through a
-        // name keeps the name, as a name does.
-        const FunctionInfo* f = FindFunction(word);
-        return Call(f, f == nullptr ? program_.AddText(word) : TextSpan{}, word, start, place);
-      }
-      if (FindFunction(word) != nullptr) Fail(next.start, "no space may come between a function's name and \"(\"");
-    }
+    size_t paren;
+    if (lexer_.ParenAfterSpaces(paren) && FindFunction(word) != nullptr)
+      Fail(paren, "no space may come between a function's name and \"(\"");
     if (const int boolean = BooleanWord(word); boolean >= 0) {
-      Count(start);
+      CountBeforeNext(start);
       return b_.Constant(OpKind::Boolean, static_cast<uint8_t>(boolean), start);
     }
     const TextSpan name = program_.AddText(word);
-    Count(start);
+    CountBeforeNext(start);
     return b_.Name(name, start, place);
+  }
+
+  // A call of the name from `start` to `end`, its "(" read.
+  uint32_t CallByName(uint32_t start, uint32_t end, Place place) {
+    const std::u16string_view word(lexer_.text().data() + start, end - start);
+    // A built-in function needs no copy of its name; a call through a name
+    // keeps the name, as a name does.
+    const FunctionInfo* f = FindFunction(word);
+    return Call(f, f == nullptr ? program_.AddText(word) : TextSpan{}, word, start, place);
   }
 
   // The arguments up to ")": each an expression, or nothing (a missing
@@ -331,24 +295,26 @@ class Parser {
   uint32_t Call(const FunctionInfo* f, TextSpan name, std::u16string_view word, uint32_t at, Place place) {
     Enter(at);
     Builder::Call call = b_.BeginCall(f, name, word, at);
-    if (Is(lexer_.Peek(), Punct::RParen)) {
-      lexer_.Skip();
+    if (lexer_.SkipSpaces() == u')') {
+      lexer_.SkipCharacter();
     } else {
       for (;;) {
         const Place argument = b_.ArgumentPlace(call, place);
         b_.BeforeArgument(call);
-        const Token& t = lexer_.Peek();
-        if (Is(t, Punct::Comma) || Is(t, Punct::RParen)) {
-          Count(t.start);
-          b_.Constant(OpKind::Missing, 0, t.start);
+        const char16_t c = lexer_.SkipSpaces();
+        if (c == u',' || c == u')') {
+          Count(lexer_.position());
+          b_.Constant(OpKind::Missing, 0, lexer_.position());
+          lexer_.ReadOperator(false);
         } else {
           Expression(false, argument);
         }
         b_.AfterArgument(call);
-        const Token& next = lexer_.Peek();
-        if (!Is(next, Punct::Comma) && !Is(next, Punct::RParen)) FailFound(next, "\",\" or \")\" expected");
-        const bool last = Is(next, Punct::RParen);
-        lexer_.Skip();
+        const OperatorToken& next = lexer_.Operator();
+        if (next.punct != Punct::Comma && next.punct != Punct::RParen)
+          FailFound(next.start, next.end, "\",\" or \")\" expected");
+        const bool last = next.punct == Punct::RParen;
+        lexer_.SkipOperator();
         if (last) break;
       }
     }
@@ -364,39 +330,73 @@ class Parser {
     if (++depth_ > kMaxNodes) TooLong(at);
   }
 
-  // One value of the array whose items begin at `first`, read from the
-  // tokens Peek gives; the fields are read before the token is dropped.
+  // Where each operand the lexer reads for an array value goes: a number
+  // (with the sign before it), a string, TRUE, FALSE or an error value.
+  struct ArraySink {
+    Parser& p;
+    bool sign = false;  // a sign was read, which only a number may follow
+    double factor = 1;
+    uint32_t at = 0;
+    ArrayItem Number(double value, uint32_t start) {
+      at = start;
+      ArrayItem item;
+      item.number = factor * value;
+      return item;
+    }
+    ArrayItem String(TextSpan text, uint32_t start) {
+      ArrayItem item = Unsigned(start);
+      item.kind = ArrayItem::Kind::String;
+      item.text = text;
+      return item;
+    }
+    ArrayItem Error(uint8_t code, uint32_t start) {
+      ArrayItem item = Unsigned(start);
+      item.kind = ArrayItem::Kind::Error;
+      item.code = code;
+      return item;
+    }
+    ArrayItem Word(uint32_t start, uint32_t end) {
+      ArrayItem item = Unsigned(start, end);
+      const int boolean = BooleanWord(p.lexer_.text().substr(start, end - start));
+      if (boolean < 0) Wrong(start, end);
+      item.kind = ArrayItem::Kind::Boolean;
+      item.code = static_cast<uint8_t>(boolean);
+      return item;
+    }
+    // A word before "(" is a word here, the "(" left for what follows.
+    ArrayItem Call(uint32_t start, uint32_t end) {
+      p.lexer_.ReturnTo(end);
+      return Word(start, end);
+    }
+    [[noreturn]] ArrayItem Reference(uint32_t, uint32_t start) { Wrong(start, p.lexer_.position()); }
+    [[noreturn]] ArrayItem Group(uint32_t start) { Wrong(start, start + 1); }
+    [[noreturn]] ArrayItem Array(uint32_t start) { Wrong(start, start + 1); }
+    [[noreturn]] ArrayItem NotOperand(const Token& t) { Wrong(t.start, t.end); }
+
+    ArrayItem Unsigned(uint32_t start) { return Unsigned(start, p.lexer_.position()); }
+    ArrayItem Unsigned(uint32_t start, uint32_t end) {
+      if (sign) Wrong(start, end);
+      at = start;
+      return {};
+    }
+    [[noreturn]] void Wrong(uint32_t start, uint32_t end) {
+      p.FailFound(start, end, sign ? "a number expected after the sign"
+                                   : "a number, string, TRUE, FALSE or error value expected in an array");
+    }
+  };
+
+  // One value of the array whose items begin at `first`.
   void ArrayValue(uint32_t first) {
-    const Token* t = &lexer_.Peek();
-    ArrayItem item;
-    double sign = 1;
-    if (IsSign(t->punct)) {
-      sign = Is(*t, Punct::Minus) ? -1 : 1;
-      lexer_.Skip();
-      t = &lexer_.Peek();
-      if (t->kind != TokenKind::Number) FailFound(*t, "a number expected after the sign");
+    ArraySink sink{*this};
+    const char16_t c = lexer_.SkipSpaces();
+    if (c == u'-' || c == u'+') {
+      sink.sign = true;
+      sink.factor = c == u'-' ? -1 : 1;
+      lexer_.SkipCharacter();
     }
-    switch (t->kind) {
-      case TokenKind::Number: item.number = sign * t->number; break;
-      case TokenKind::String:
-        item.kind = ArrayItem::Kind::String;
-        item.text = lexer_.StringText(*t);
-        break;
-      case TokenKind::ErrorLiteral:
-        item.kind = ArrayItem::Kind::Error;
-        item.code = t->code;
-        break;
-      default: {
-        const int boolean =
-            t->kind == TokenKind::Word ? BooleanWord(lexer_.text().substr(t->start, t->end - t->start)) : -1;
-        if (boolean < 0) FailFound(*t, "a number, string, TRUE, FALSE or error value expected in an array");
-        item.kind = ArrayItem::Kind::Boolean;
-        item.code = static_cast<uint8_t>(boolean);
-      }
-    }
+    const ArrayItem item = lexer_.ReadOperand(sink);
     if (program_.array_items.size() - first >= size_t{biff::kMaxColumns} * 4096) [[unlikely]]
-      Fail(t->start, "the array is too large");
-    lexer_.Skip();
+      Fail(sink.at, "the array is too large");
     program_.array_items.push_back(item);
   }
 
@@ -408,17 +408,18 @@ class Parser {
     for (;;) {
       ArrayValue(first);
       ++in_row;
-      const Token& sep = lexer_.Peek();
-      if (Is(sep, Punct::Comma)) {
-        lexer_.Skip();
+      lexer_.ReadOperator(false);
+      const OperatorToken& sep = lexer_.Operator();
+      if (sep.punct == Punct::Comma) {
+        lexer_.SkipOperator();
         continue;
       }
       if (rows == 1) columns = in_row;
       if (in_row != columns) Fail(sep.start, "every row of an array needs as many values as the first");
       if (columns > biff::kMaxColumns) Fail(open, "an array has at most 256 columns");
-      const bool last = Is(sep, Punct::RBrace);
-      if (!last && !Is(sep, Punct::Semicolon)) FailFound(sep, "\",\", \";\" or \"}\" expected");
-      lexer_.Skip();
+      const bool last = sep.punct == Punct::RBrace;
+      if (!last && sep.punct != Punct::Semicolon) FailFound(sep.start, sep.end, "\",\", \";\" or \"}\" expected");
+      lexer_.SkipOperator();
       if (last) break;
       ++rows;
       in_row = 0;
