@@ -1,7 +1,6 @@
 #include "full/parse/lexer.hpp"
 
 #include <array>
-#include <optional>
 #include <utility>
 
 #include "biff/ptg.hpp"
@@ -219,7 +218,7 @@ void Lexer::ReadUnusualOperator(size_t pos, bool intersection) {
     if (pos < n_) FailCharacter(pos);
     return;
   }
-  if (op_.reference == 2 && intersection && pos != pos_) return;
+  if (op_.reference[0] == 2 && intersection && pos != pos_) return;
   // An operand with no space before it, or no operator at all: the token
   // there, as a whole, for the fault that follows (or its own).
   const Token t = ReadToken();
@@ -301,18 +300,47 @@ TextSpan Lexer::ReadString() {
   return {static_cast<uint32_t>(offset), static_cast<uint32_t>(chars)};
 }
 
-uint8_t Lexer::ReadErrorLiteral() {
-  // Every literal ends in "!", "?" or "A" ("#N/A"), which nothing else folds to.
-  for (const size_t length : {size_t{7}, size_t{6}, size_t{5}, size_t{4}}) {
-    if (n_ - pos_ < length) continue;
-    const char16_t last = s_[pos_ + length - 1];
-    if (last != u'!' && last != u'?' && (last | 0x20) != u'a') continue;
-    if (const std::optional<ErrorCode> code = ParseErrorLiteral(text().substr(pos_, length))) {
-      pos_ += length;
-      return static_cast<uint8_t>(*code);
-    }
+// Whether the text at `at` starts with `lower` in any case of its ASCII
+// letters: no other character folds to one of the letters of an error
+// literal.
+bool Lexer::StartsWithNoCase(size_t at, std::u16string_view lower) const noexcept {
+  if (n_ - at < lower.size()) return false;
+  for (size_t i = 0; i < lower.size(); ++i) {
+    const char16_t l = lower[i], c = s_[at + i];
+    if ((IsLetter(l) ? c | 0x20 : c) != l) return false;
   }
-  Fail(pos_, "unknown error literal");
+  return true;
+}
+
+uint8_t Lexer::ReadErrorLiteral() {
+  // No literal begins another: the characters after "#" choose the one it
+  // can be, each read only when the one before it is not the NUL.
+  struct Literal {
+    std::u16string_view lower;
+    ErrorCode code;
+  };
+  static constexpr Literal kDiv0{u"#div/0!", ErrorCode::Div0}, kValue{u"#value!", ErrorCode::Value},
+      kRef{u"#ref!", ErrorCode::Ref}, kNull{u"#null!", ErrorCode::Null}, kNum{u"#num!", ErrorCode::Num},
+      kName{u"#name?", ErrorCode::Name}, kNA{u"#n/a", ErrorCode::NA};
+  const char16_t* const s = s_ + pos_;
+  const Literal* l = nullptr;
+  switch (s[1] | 0x20) {
+    case u'd': l = &kDiv0; break;
+    case u'v': l = &kValue; break;
+    case u'r': l = &kRef; break;
+    case u'n':
+      switch (s[2] | 0x20) {
+        case u'u': l = (s[3] | 0x20) == u'l' ? &kNull : &kNum; break;
+        case u'a': l = &kName; break;
+        case u'/': l = &kNA; break;
+        default: break;
+      }
+      break;
+    default: break;
+  }
+  if (l == nullptr || !StartsWithNoCase(pos_, l->lower)) Fail(pos_, "unknown error literal");
+  pos_ += l->lower.size();
+  return static_cast<uint8_t>(l->code);
 }
 
 uint32_t Lexer::ReadQuotedSheet() {

@@ -25,8 +25,9 @@ struct OperatorInfo {
   Punct punct = Punct::None;
   int8_t level = -1;   // a binary operator's precedence, 0 the loosest; -1: none
   uint8_t code = 0;    // a binary operator's ptg
-  uint8_t reference = 0;        // as a reference operator: ":" 3, the intersection 2; 0: none
-  uint8_t group_reference = 0;  // the same in a group, where "," is the union (1)
+  // As a reference operator outside a group and in one (where "," is the
+  // union, 1): ":" 3, the intersection 2; 0: none. Indexed, not branched on.
+  uint8_t reference[2] = {0, 0};
   uint8_t length = 0;  // its characters; the intersection takes none
   bool end_of_formula = false;
   bool unusual = false;
@@ -52,7 +53,7 @@ constexpr OperatorInfo Entry(Punct punct, uint8_t length, int8_t level = -1, uin
 constexpr OperatorInfo Unusual(Punct punct = Punct::None, uint8_t reference = 0) noexcept {
   OperatorInfo t;
   t.punct = punct;
-  t.reference = t.group_reference = reference;
+  t.reference[0] = t.reference[1] = reference;
   t.unusual = true;
   return t;
 }
@@ -80,8 +81,8 @@ inline constexpr auto kEntries = [] {
       Entry(Punct::RBrace, 1)};
   static_assert(std::size(singles) == kLess - kSingles);
   for (size_t i = 0; i < std::size(singles); ++i) t[kSingles + i] = singles[i];
-  t[kSingles + 8].reference = t[kSingles + 8].group_reference = 3;  // ":"
-  t[kSingles + 9].group_reference = 1;                               // ","
+  t[kSingles + 8].reference[0] = t[kSingles + 8].reference[1] = 3;  // ":"
+  t[kSingles + 9].reference[1] = 1;                                  // ","
   t[kLess] = Entry(Punct::Lt, 1, 0, biff::kPtgLt);
   t[kLess + 1] = Entry(Punct::Le, 2, 0, biff::kPtgLe);
   t[kLess + 2] = Entry(Punct::Ne, 2, 0, biff::kPtgNe);

@@ -169,7 +169,7 @@ class Parser {
   // The reference operator after an operand: level 3 (":"), 2 (a space
   // before an operand: the intersection) or 1 ("," in a group); 0: none.
   static int ReferenceLevel(const OperatorToken& t, bool in_group) noexcept {
-    return in_group ? t.group_reference : t.reference;
+    return t.reference[in_group];
   }
 
   // Primaries joined by ":", intersections and (in a group) ",".

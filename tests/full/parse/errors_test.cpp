@@ -85,6 +85,17 @@ TEST(FullErrors, MalformedTextsNameThePositionAndTheFault) {
       {u"={A1}", "position 3: a number, string, TRUE, FALSE or error value expected in an array, found \"A1\""},
       {u"=1 ~ 2", "position 4: unexpected character \"~\""},
       {u"=2A1", "position 3: an operator or the end of the formula expected, found \"A1\""},
+      // The whole token is shown where an operator was expected, and inside an array.
+      {u"=A1% B1", "position 6: an operator or the end of the formula expected, found \"B1\""},
+      {u"=1%\"a\"", "position 4: an operator or the end of the formula expected, found \"\"a\"\""},
+      {u"={1 2}", "position 5: \",\", \";\" or \"}\" expected, found \"2\""},
+      {u"={TRUE(}", "position 7: \",\", \";\" or \"}\" expected, found \"(\""},
+      {u"={-1:3}", "position 4: a number expected after the sign, found \"1:3\""},
+      {u"={- \"a\"}", "position 5: a number expected after the sign, found \"\"a\"\""},
+      {u"=#NUL", "position 2: unknown error literal"},
+      {u"=#N", "position 2: unknown error literal"},
+      {u"=#", "position 2: unknown error literal"},
+      {u"=#REF", "position 2: unknown error literal"},
       // Positions count code points: U+1F600 is one, though two UTF-16 units.
       {u"=\"\U0001F600\"+FOO()", "position 6: unknown function \"FOO\""},
       {u"", "position 1: an operand expected at the end of the formula"},
@@ -113,6 +124,29 @@ std::u16string Repeat(std::u16string_view part, int n) {
   std::u16string s;
   for (int k = 0; k < n; ++k) s.append(part);
   return s;
+}
+
+// The text is read before the nodes it makes are counted: where the limit
+// is passed at a name or an intersection, a fault in the token after it is
+// the one raised.
+TEST(FullErrors, AFaultInTheTokenAfterTheLastNodeComesBeforeTheLimit) {
+  const std::u16string sum = Repeat(u"1+", 900);  // 1,799 nodes, a "+" still to count
+  const std::u16string shorter = Repeat(u"1+", 899);
+  struct Case {
+    std::u16string text;
+    int number;
+    std::string description;
+  } cases[] = {
+      {Join({u"=", sum, u"1*Total\"abc"}), 5, "position 1809: the string has no closing quote"},
+      {Join({u"=", shorter, u"1*A1:B1 \"abc"}), 5, "position 1808: the string has no closing quote"},
+      {Join({u"=", shorter, u"1*A1:B1 #FOO!"}), 5, "position 1808: unknown error literal"},
+      {Join({u"=", sum, u"1*Total"}), 9, "position 1804: the formula is longer than BIFF8's limit of 1,800 bytes of tokens"},
+  };
+  for (const Case& c : cases) {
+    const Error e = SerializeError(c.text);
+    EXPECT_EQ(e.number(), c.number) << c.description;
+    EXPECT_EQ(U8(e.description()), c.description);
+  }
 }
 
 // The parser recurses into groups and calls: nesting as deep as BIFF8's
