@@ -10,7 +10,7 @@ namespace brindle::full {
 // What an ASCII character starts; every character from U+0080 on starts a
 // word. NUL ends the text, or is a character no formula has.
 enum class Starts : uint8_t {
-  Nothing, Space, Digit, Word, Dot, String, Error, QuotedSheet, Workbook, Punct, Group, Array, Compare,
+  Nothing, Space, Digit, Word, Dot, String, Error, QuotedSheet, Workbook, Punct, Sign, Group, Array, Compare,
 };
 
 inline constexpr auto kStarts = [] {
@@ -24,8 +24,8 @@ inline constexpr auto kStarts = [] {
   t[u'#'] = Starts::Error;
   t[u'\''] = Starts::QuotedSheet;
   t[u'['] = Starts::Workbook;
-  for (const char16_t c : {u'+', u'-', u'*', u'/', u'^', u'&', u'%', u'=', u':', u',', u';', u')', u'}'})
-    t[c] = Starts::Punct;
+  for (const char16_t c : {u'*', u'/', u'^', u'&', u'%', u'=', u':', u',', u';', u')', u'}'}) t[c] = Starts::Punct;
+  t[u'+'] = t[u'-'] = Starts::Sign;
   t[u'('] = Starts::Group;
   t[u'{'] = Starts::Array;
   t[u'<'] = t[u'>'] = Starts::Compare;

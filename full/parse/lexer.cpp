@@ -165,7 +165,7 @@ void Lexer::Read(Token& t) {
   t.punct = Punct::None;
   const char16_t c = s[pos];
   switch (StartOf(c)) {
-    case Starts::Punct: case Starts::Group: case Starts::Array:
+    case Starts::Punct: case Starts::Sign: case Starts::Group: case Starts::Array:
       t.kind = TokenKind::Operator;
       t.punct = kSingleOperators[c];
       pos_ = pos + 1;
@@ -220,8 +220,11 @@ void Lexer::ReadUnusualOperator(size_t pos, bool intersection) {
   }
   if (op_.reference[0] == 2 && intersection && pos != pos_) return;
   // An operand with no space before it, or no operator at all: the token
-  // there, as a whole, for the fault that follows (or its own).
+  // there, as a whole, for the fault that follows (or its own). Where the
+  // lexer stands does not change, as for any operator read.
+  const size_t before = pos_;
   const Token t = ReadToken();
+  pos_ = before;
   op_ = OperatorToken{};
   op_.start = t.start;
   op_.end = t.end;

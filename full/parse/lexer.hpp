@@ -79,8 +79,9 @@ class Lexer {
   // Reads the operand after any spaces and hands it to `sink`, whose members take
   //   Number(value, at), String(text, at), Error(code, at), Reference(index, at),
   //   Word(at, end) (a name, TRUE or FALSE), Call(at, end) (a name and the
-  //   "(" right after it, read), Group(at) and Array(at) (the "(" or "{"
-  //   read), and NotOperand(token) for anything else, which must not return.
+  //   "(" right after it, read), Sign(at, c), Group(at) and Array(at) (the
+  //   "+" or "-", "(" or "{" read), and NotOperand(token) for anything else,
+  //   which must not return.
   template <class Sink>
   auto ReadOperand(Sink& sink);
   // Where the next operand would begin (after spaces): "(" there, or nowhere.
@@ -196,6 +197,7 @@ auto Lexer::ReadOperand(Sink& sink) {
     case Starts::String: return sink.String(ReadString(), at);
     case Starts::Error: return sink.Error(ReadErrorLiteral(), at);
     case Starts::QuotedSheet: return sink.Reference(ReadQuotedSheet(), at);
+    case Starts::Sign: ++pos_; return sink.Sign(at, s_[pos]);
     case Starts::Group: ++pos_; return sink.Group(at);
     case Starts::Array: ++pos_; return sink.Array(at);
     default: break;

@@ -131,8 +131,7 @@ class Parser {
   // operators over primaries (":" tighter than the intersection, which is
   // tighter than ","), then "%". Loops and explicit stacks, no recursion.
   uint32_t Operand(bool in_group, Place place) {
-    const char16_t first = lexer_.SkipSpaces();
-    uint32_t operand = first != u'-' && first != u'+' ? References(in_group, place) : Signed(in_group, place);
+    uint32_t operand = References(in_group, place, true);
     while (lexer_.Operator().punct == Punct::Percent) {
       const uint32_t at = lexer_.Operator().start;
       lexer_.SkipOperator();
@@ -144,19 +143,19 @@ class Parser {
     return operand;
   }
 
-  // An operand after prefix signs: the signs apply after the reference
-  // operators.
-  uint32_t Signed(bool in_group, Place place) {
+  // An operand after prefix signs, the first `sign` at `at` read: the signs
+  // apply after the reference operators.
+  uint32_t Signed(bool in_group, Place place, uint32_t at, char16_t sign) {
     const size_t prefix_base = prefixes_.size();
     for (;;) {
-      const char16_t c = lexer_.SkipSpaces();
-      if (c != u'-' && c != u'+') break;
-      const uint32_t at = lexer_.position();
-      lexer_.SkipCharacter();
       if (prefixes_.size() - prefix_base >= kMaxNodes) Count(at);
-      prefixes_.push_back({at, c == u'-' ? biff::kPtgUminus : biff::kPtgUplus, 0});
+      prefixes_.push_back({at, sign == u'-' ? biff::kPtgUminus : biff::kPtgUplus, 0});
+      sign = lexer_.SkipSpaces();
+      if (sign != u'-' && sign != u'+') break;
+      at = lexer_.position();
+      lexer_.SkipCharacter();
     }
-    uint32_t operand = References(in_group, Value(place));
+    uint32_t operand = References(in_group, Value(place), false);
     while (prefixes_.size() > prefix_base) {
       const ParseScratch::Pending p = prefixes_.back();
       prefixes_.pop_back();
@@ -172,10 +171,11 @@ class Parser {
     return t.reference[in_group];
   }
 
-  // Primaries joined by ":", intersections and (in a group) ",".
-  uint32_t References(bool in_group, Place place) {
+  // Primaries joined by ":", intersections and (in a group) ","; the first
+  // may be prefix signs and the operand after them when `signs`.
+  uint32_t References(bool in_group, Place place, bool signs) {
     const uint32_t checks = static_cast<uint32_t>(b_.checks());
-    const uint32_t first = Primary(place);
+    const uint32_t first = Primary(place, in_group, signs);
     if (ReferenceLevel(lexer_.Operator(), in_group) == 0) return first;
     return ReferenceChain(in_group, place, first, checks);
   }
@@ -212,7 +212,7 @@ class Parser {
       while (operators_.size() > op_base && operators_.back().level >= op.level) reduce();
       operators_.push_back(op);
       const auto at = static_cast<uint32_t>(b_.checks());
-      operands_.push_back({Primary(reference), at});
+      operands_.push_back({Primary(reference, in_group, false), at});
     }
     while (operators_.size() > op_base) reduce();
     const uint32_t result = operands_.back().root;
@@ -224,6 +224,8 @@ class Parser {
   struct PrimarySink {
     Parser& p;
     Place place;
+    bool in_group;
+    bool signs;
     uint32_t Number(double value, uint32_t at) {
       p.Count(at);
       return p.b_.Number(value, at);
@@ -242,14 +244,19 @@ class Parser {
     }
     uint32_t Word(uint32_t at, uint32_t end) { return p.Word(at, end, place); }
     uint32_t Call(uint32_t at, uint32_t end) { return p.CallByName(at, end, place); }
+    uint32_t Sign(uint32_t at, char16_t sign) {
+      if (!signs) p.FailFound(at, at + 1, "an operand expected");
+      return p.Signed(in_group, place, at, sign);
+    }
     uint32_t Group(uint32_t at) { return p.Group(at, place); }
     uint32_t Array(uint32_t at) { return p.ArrayConstant(at, place); }
     [[noreturn]] uint32_t NotOperand(const Token& t) { p.NotAnOperand(t); }
   };
 
-  // An operand, then what stands after it.
-  uint32_t Primary(Place place) {
-    PrimarySink sink{*this, place};
+  // An operand, then what stands after it (after signs, read again: the
+  // same again).
+  uint32_t Primary(Place place, bool in_group, bool signs) {
+    PrimarySink sink{*this, place, in_group, signs};
     const uint32_t root = lexer_.ReadOperand(sink);
     lexer_.ReadOperator(true);
     return root;
@@ -371,6 +378,7 @@ class Parser {
     [[noreturn]] ArrayItem Reference(uint32_t, uint32_t start) { Wrong(start, p.lexer_.position()); }
     [[noreturn]] ArrayItem Group(uint32_t start) { Wrong(start, start + 1); }
     [[noreturn]] ArrayItem Array(uint32_t start) { Wrong(start, start + 1); }
+    [[noreturn]] ArrayItem Sign(uint32_t start, char16_t) { Wrong(start, start + 1); }
     [[noreturn]] ArrayItem NotOperand(const Token& t) { Wrong(t.start, t.end); }
 
     ArrayItem Unsigned(uint32_t start) { return Unsigned(start, p.lexer_.position()); }
