@@ -110,21 +110,31 @@ class Parser {
   }
 
   // Binary operators, by precedence climbing; `in_group`: inside
-  // parentheses that are not an argument list, where "," is the union.
-  uint32_t Expression(bool in_group, Place place, int min_level = 0) {
+  // parentheses that are not an argument list, where "," is the union. The
+  // loosest level and the tighter ones test what follows an operand in
+  // places of their own, as they see different operators.
+  uint32_t Expression(bool in_group, Place place) {
     uint32_t left = Operand(in_group, place);
-    for (;;) {
-      const OperatorToken& t = lexer_.Operator();
-      if (t.level < min_level) return left;
-      const uint32_t at = t.start;
-      const int level = t.level;
-      const uint8_t code = t.code;
-      lexer_.SkipOperator();
-      b_.Reclassify(left, Value(place));
-      Expression(in_group, Value(place), level + 1);
-      Count(at);
-      left = b_.Operator(OpKind::Binary, code, at);
-    }
+    while (lexer_.Operator().level >= 0) left = Binary(in_group, place, left);
+    return left;
+  }
+  // The operands of the operators from `min_level` on.
+  [[gnu::noinline]] uint32_t Tighter(bool in_group, Place place, int min_level) {
+    uint32_t left = Operand(in_group, place);
+    while (lexer_.Operator().level >= min_level) left = Binary(in_group, place, left);
+    return left;
+  }
+  // The binary operator after `left`, and its right operand.
+  uint32_t Binary(bool in_group, Place place, uint32_t left) {
+    const OperatorToken& t = lexer_.Operator();
+    const uint32_t at = t.start;
+    const int level = t.level;
+    const uint8_t code = t.code;
+    lexer_.SkipOperator();
+    b_.Reclassify(left, Value(place));
+    Tighter(in_group, Value(place), level + 1);
+    Count(at);
+    return b_.Operator(OpKind::Binary, code, at);
   }
 
   // One operand of the binary operators: prefix signs, then the reference
