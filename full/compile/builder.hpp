@@ -129,12 +129,12 @@ class Builder {
   // Operands and operators; each returns the index of its operation. A
   // token is stored in two words, whatever its size (see Bytes::kSlack).
   uint32_t Number(double value, uint32_t at) {
-    const bool integer = IsIntToken(value);
-    const size_t size = integer ? biff::kSizeInt : biff::kSizeNum;
+    const int32_t whole = IntTokenValue(value);
+    const bool integer = whole >= 0;
+    const size_t size = biff::kSizeNum - (biff::kSizeNum - biff::kSizeInt) * size_t{integer};
     Op op(OpKind::Number, at, size);
     op.number = value;
-    const uint64_t bits = std::bit_cast<uint64_t>(value);
-    const uint64_t payload = integer ? static_cast<uint64_t>(value) : bits;
+    const uint64_t payload = build_detail::Pick(integer, static_cast<uint32_t>(whole), std::bit_cast<uint64_t>(value));
     return Emit(op, size, (integer ? biff::kPtgInt : biff::kPtgNum) | payload << 8, payload >> 56);
   }
   uint32_t String(TextSpan text, uint32_t at);
@@ -284,16 +284,36 @@ class Builder {
     p[0] = static_cast<uint8_t>(v & 0xFF);
     p[1] = static_cast<uint8_t>(v >> 8);
   }
-  // A string's characters at `p`: one byte each, or UTF-16 when `wide`.
+  // A string's characters at `p`: UTF-16 when `wide` (as stored, the host
+  // being little-endian), else one byte each, four at a time as IsWide
+  // reads them; the last four, ending at the string's end, may write again
+  // bytes already written, and fewer than four go one at a time, the
+  // second and third, where there are none, as the first again.
   static void PutChars(uint8_t* p, std::u16string_view s, bool wide) noexcept {
+    static_assert(std::endian::native == std::endian::little);
+    const size_t n = s.size();
+    const char16_t* c = s.data();
     if (wide) {
-      for (const char16_t c : s) {
-        Put16(p, c);
-        p += 2;
-      }
-    } else {
-      for (const char16_t c : s) *p++ = static_cast<uint8_t>(c);
+      if (n != 0) std::memcpy(p, c, 2 * n);
+      return;
     }
+    if (n < 4) {
+      if (n == 0) return;
+      const size_t second = n > 1 ? 1 : 0;
+      p[0] = static_cast<uint8_t>(c[0]);
+      p[second] = static_cast<uint8_t>(c[second]);
+      p[n - 1] = static_cast<uint8_t>(c[n - 1]);
+      return;
+    }
+    const auto put4 = [&](size_t i) {
+      uint64_t w;
+      std::memcpy(&w, c + i, 8);
+      w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
+      const auto bytes = static_cast<uint32_t>(w | (w >> 16));
+      std::memcpy(p + i, &bytes, 4);
+    };
+    for (size_t i = 0; i + 4 < n; i += 4) put4(i);
+    put4(n - 4);
   }
   [[gnu::noinline]] void GrowOps();
   [[gnu::noinline]] void UseOwnSheet(full::Reference& r) noexcept;  // references of a name's own sheet

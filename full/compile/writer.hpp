@@ -3,8 +3,10 @@
 // sizes of tokens, by which the compiler lays them out as it writes them.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "biff/ptg.hpp"
@@ -19,14 +21,32 @@ struct ExpressionSize {
 };
 
 // A number is ptgInt when an integer from 0 to 65,535, else ptgNum.
-constexpr bool IsIntToken(double v) noexcept {
-  return v >= 0 && v <= 65535 && static_cast<double>(static_cast<uint32_t>(v)) == v;
+// Its value then, else -1; without a branch, since which numbers a formula
+// holds is hard to predict: v is converted only in range (0 in its place
+// otherwise, by masking its bits).
+constexpr int32_t IntTokenValue(double v) noexcept {
+  const bool in_range = (v >= 0) & (v <= 65535);
+  const double within = std::bit_cast<double>(std::bit_cast<uint64_t>(v) & (uint64_t{0} - in_range));
+  const auto whole = static_cast<int32_t>(within);
+  const bool integer = in_range & (static_cast<double>(whole) == v);
+  return whole | (int32_t{integer} - 1);
 }
-// Characters above U+00FF make a string UTF-16.
-constexpr bool IsWide(std::u16string_view s) noexcept {
-  for (const char16_t c : s)
-    if (c > 0xFF) return true;
-  return false;
+constexpr bool IsIntToken(double v) noexcept { return IntTokenValue(v) >= 0; }
+// Characters above U+00FF make a string UTF-16. Read four at a time,
+// nothing past the string: the last four end at its end, and a string of
+// fewer is read one character at a time (its second and third character,
+// where it has none, read as its first again).
+inline bool IsWide(std::u16string_view s) noexcept {
+  const size_t n = s.size();
+  const char16_t* p = s.data();
+  if (n < 4) return n != 0 && (p[0] | p[n > 1 ? 1 : 0] | p[n - 1]) > 0xFF;
+  uint64_t any = 0, w;
+  for (size_t i = 0; i + 4 < n; i += 4) {
+    std::memcpy(&w, p + i, 8);
+    any |= w;
+  }
+  std::memcpy(&w, p + n - 4, 8);
+  return ((any | w) & 0xFF00FF00FF00FF00ull) != 0;
 }
 // The tokens of a reference, and what they count toward BIFF8's limit of
 // 1,800 bytes (ACTUAL_EXPRESSION_SIZE).
@@ -44,7 +64,7 @@ constexpr size_t CallSize(const FunctionInfo& f, size_t count) noexcept {
   return IsAttrSum(f, count) ? biff::kSizeAttr : f.fixed_count() ? biff::kSizeFunc : biff::kSizeFuncVar;
 }
 // The bytes of one value in the data of an array constant.
-constexpr size_t ArrayItemSize(ArrayItem::Kind kind, std::u16string_view text) noexcept {
+inline size_t ArrayItemSize(ArrayItem::Kind kind, std::u16string_view text) noexcept {
   return kind != ArrayItem::Kind::String ? 9 : 4 + text.size() * (IsWide(text) ? 2 : 1);
 }
 

@@ -124,5 +124,37 @@ TEST(FullCompile, SheetSpansGoToTheExternSheetObjectUnquoted) {
   EXPECT_EQ(c.entries[2].last, 2);
 }
 
+// Strings of every length up to a few groups of four characters, 8-bit or
+// with one character above U+00FF at each place, in ptgStr and in an
+// array's data, against their bytes written one character at a time.
+TEST(FullCompile, StringsOfEveryLengthKeepEveryCharacter) {
+  for (size_t n = 0; n <= 13; ++n) {
+    for (size_t wide_at = 0; wide_at <= n; ++wide_at) {  // n: none
+      std::u16string s;
+      for (size_t i = 0; i < n; ++i) s += i == wide_at ? u'\u0436' : i % 3 == 2 ? u'\u00e9' : static_cast<char16_t>(u'a' + i);
+      const bool wide = wide_at < n;
+      std::vector<uint8_t> chars;
+      for (const char16_t c : s) {
+        chars.push_back(static_cast<uint8_t>(c & 0xFF));
+        if (wide) chars.push_back(static_cast<uint8_t>(c >> 8));
+      }
+      std::vector<uint8_t> str = {0x17, static_cast<uint8_t>(n), static_cast<uint8_t>(wide)};
+      str.insert(str.end(), chars.begin(), chars.end());
+      EXPECT_EQ(Compile(u"=\"" + s + u"\"").tokens, Hex(str)) << n << " " << wide_at;
+      std::vector<uint8_t> array = {0x40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x02, static_cast<uint8_t>(n), 0, static_cast<uint8_t>(wide)};
+      array.insert(array.end(), chars.begin(), chars.end());
+      EXPECT_EQ(Compile(u"={\"" + s + u"\"}").tokens, Hex(array)) << n << " " << wide_at;
+    }
+  }
+}
+
+// Numbers at the edges of ptgInt.
+TEST(FullCompile, IntegersFrom0To65535AreIntTokens) {
+  EXPECT_EQ(Compile(u"=0").tokens, "1E 00 00");
+  EXPECT_EQ(Compile(u"=65534.5").tokens, "1F 00 00 00 00 D0 FF EF 40");
+  EXPECT_EQ(Compile(u"=1E-300").tokens.substr(0, 2), "1F");
+  EXPECT_EQ(Compile(u"=4294967296").tokens, "1F 00 00 00 00 00 00 F0 41");
+}
+
 }  // namespace
 }  // namespace brindle::test
