@@ -18,7 +18,7 @@ using build_detail::kChoose;
 using build_detail::kIf;
 
 bool IsReferenceOperator(uint8_t code) noexcept {
-  return code == biff::kPtgRange || code == biff::kPtgIsect || code == biff::kPtgUnion;
+  return (code == biff::kPtgRange) | (code == biff::kPtgIsect) | (code == biff::kPtgUnion);
 }
 
 std::string Quoted(std::u16string_view name) {
@@ -45,14 +45,16 @@ std::string CountFault(const FunctionInfo& f, int count) {
 uint32_t Inner(const std::vector<Op>& ops, uint32_t root) noexcept { return InnerOperation(ops.data(), root); }
 
 // Whether the operand gives a reference, as the operands of ":", the
-// intersection and "," must.
+// intersection and "," must: a reference, a name, a call through a name, a
+// reference operator, or a call of a function that gives a reference. The
+// kinds are tested together, not one by one: which operand comes (a
+// reference, or a range already joined) is hard to predict, while that it
+// gives a reference nearly always holds.
 bool GivesReference(const Op& op) noexcept {
-  switch (op.kind) {
-    case OpKind::Reference: case OpKind::Name: case OpKind::UserCall: return true;
-    case OpKind::Binary: return IsReferenceOperator(op.code);
-    case OpKind::Call: return op.function->result == ArgClass::Reference;
-    default: return false;
-  }
+  const OpKind kind = op.kind;
+  const bool always = (kind == OpKind::Reference) | (kind == OpKind::Name) | (kind == OpKind::UserCall);
+  if (always | ((kind == OpKind::Binary) & IsReferenceOperator(op.code))) return true;
+  return kind == OpKind::Call && op.function->result == ArgClass::Reference;
 }
 
 }  // namespace

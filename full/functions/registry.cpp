@@ -78,6 +78,27 @@ constexpr uint32_t UpperBytes(uint64_t w, uint64_t& wide) noexcept {
   return static_cast<uint32_t>(w | (w >> 16));
 }
 
+// The key, as KeyOf below gives it, of a name of no or more than 8
+// characters: out of line, so that the usual lengths need no frame.
+[[gnu::noinline]] bool LongKeyOf(std::u16string_view name, NameKey& key) noexcept {
+  const size_t n = name.size();
+  const char16_t* s = name.data();
+  uint64_t wide = 0, first = 0, last = 0;
+  if (n == 0 || n > kLongestName) return false;
+  uint8_t bytes[kLongestName] = {};
+  const size_t groups = (n + 3) / 4;
+  for (size_t i = 0; i + 1 < groups; ++i) {
+    std::memcpy(&first, s + 4 * i, 8);
+    const uint32_t b = UpperBytes(first, wide);
+    std::memcpy(bytes + 4 * i, &b, 4);
+  }
+  std::memcpy(&last, s + n - 4, 8);
+  const uint32_t b = UpperBytes(last >> (16 * (4 * groups - n)), wide);
+  std::memcpy(bytes + 4 * (groups - 1), &b, 4);
+  std::memcpy(key.words, bytes, sizeof bytes);
+  return wide == 0;
+}
+
 // The key of a name, four characters at a time, reading nothing past its
 // end: the last four end at its end, shifted into place; names of up to
 // eight characters, nearly every call, stay in registers. False when it is
@@ -103,19 +124,7 @@ inline bool KeyOf(std::u16string_view name, NameKey& key) noexcept {
     key.words[0] = UpperBytes(first, wide);
     return wide == 0;
   }
-  if (n == 0 || n > kLongestName) return false;
-  uint8_t bytes[kLongestName] = {};
-  const size_t groups = (n + 3) / 4;
-  for (size_t i = 0; i + 1 < groups; ++i) {
-    std::memcpy(&first, s + 4 * i, 8);
-    const uint32_t b = UpperBytes(first, wide);
-    std::memcpy(bytes + 4 * i, &b, 4);
-  }
-  std::memcpy(&last, s + n - 4, 8);
-  const uint32_t b = UpperBytes(last >> (16 * (4 * groups - n)), wide);
-  std::memcpy(bytes + 4 * (groups - 1), &b, 4);
-  std::memcpy(key.words, bytes, sizeof bytes);
-  return wide == 0;
+  return LongKeyOf(name, key);
 }
 
 // The same for names in char, the only characters being ASCII.
