@@ -238,10 +238,14 @@ uint32_t Lexer::AddReference(const Reference& r) {
 }
 
 void Lexer::ReadNumberOrRows(Token& t) {
-  const char16_t* const s = s_;
   size_t i = pos_;
   uint64_t integer = 0;
-  for (; IsDigit(s[i]); ++i) integer = integer * 10 + static_cast<uint64_t>(s[i] - u'0');
+  for (; IsDigit(s_[i]); ++i) integer = integer * 10 + static_cast<uint64_t>(s_[i] - u'0');
+  ReadNumberAfterDigits(t, i, integer);
+}
+
+void Lexer::ReadNumberAfterDigits(Token& t, size_t i, uint64_t integer) {
+  const char16_t* const s = s_;
   // "1:3", "2:$5": whole rows.
   if (s[i] == u':' && (IsDigit(s[i + 1]) || s[i + 1] == u'$')) {
     Reference r;

@@ -119,6 +119,8 @@ class Lexer {
   void ReadUnusualOperator(size_t pos, bool intersection);
   void Read(Token& t);
   void ReadNumberOrRows(Token& t);
+  // The same after its first digits, up to `i`, read as `integer`.
+  void ReadNumberAfterDigits(Token& t, size_t i, uint64_t integer);
   void ReadWordOrReference(Token& t);
   // After the word `w` at `at` that is not a call: true and its
   // reference's index when it is one, else false; pos_ passes over it.
@@ -174,14 +176,32 @@ auto Lexer::ReadOperand(Sink& sink) {
   while (IsSpace(s_[pos_])) ++pos_;
   const size_t pos = pos_;
   const auto at = static_cast<uint32_t>(pos);
+  uint32_t index;  // of a reference, read by each case that gives one
   switch (StartOf(s_[pos])) {
     case Starts::Dot:
       if (static_cast<char16_t>(s_[pos + 1] - u'0') > 9) FailCharacter(pos);
       [[fallthrough]];
     case Starts::Digit: {
-      Token t;
-      ReadNumberOrRows(t);
-      return t.kind == TokenKind::Reference ? sink.Reference(t.reference, at) : sink.Number(t.number, at);
+      size_t i = pos;
+      uint64_t integer = 0;
+      for (; static_cast<char16_t>(s_[i] - u'0') <= 9; ++i)
+        integer = integer * 10 + static_cast<uint64_t>(s_[i] - u'0');
+      // The usual number, an integer of 1 to 15 digits that no ".", "e",
+      // "E" or ":" continues, is read here; any other, out of line.
+      const char16_t next = s_[i];
+      double value = static_cast<double>(integer);
+      if (i - pos - 1 >= 15 || next == u'.' || next == u':' || (next | 0x20) == u'e') [[unlikely]] {
+        Token t;
+        ReadNumberAfterDigits(t, i, integer);
+        if (t.kind == TokenKind::Reference) {
+          index = t.reference;
+          break;
+        }
+        value = t.number;
+        i = pos_;
+      }
+      pos_ = i;
+      return sink.Number(value, at);
     }
     case Starts::Word: {
       const Word w = Scan(pos);
@@ -190,19 +210,18 @@ auto Lexer::ReadOperand(Sink& sink) {
         pos_ = end + 1;
         return sink.Call(at, end);
       }
-      uint32_t index;
-      if (WordReference(pos, w, index)) return sink.Reference(index, at);
-      return sink.Word(at, end);
+      if (!WordReference(pos, w, index)) return sink.Word(at, end);
+      break;
     }
     case Starts::String: return sink.String(ReadString(), at);
     case Starts::Error: return sink.Error(ReadErrorLiteral(), at);
-    case Starts::QuotedSheet: return sink.Reference(ReadQuotedSheet(), at);
+    case Starts::QuotedSheet: index = ReadQuotedSheet(); break;
     case Starts::Sign: ++pos_; return sink.Sign(at, s_[pos]);
     case Starts::Group: ++pos_; return sink.Group(at);
     case Starts::Array: ++pos_; return sink.Array(at);
-    default: break;
+    default: return sink.NotOperand(ReadToken());
   }
-  return sink.NotOperand(ReadToken());
+  return sink.Reference(index, at);
 }
 
 }  // namespace brindle::full
