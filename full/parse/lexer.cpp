@@ -34,7 +34,8 @@ constexpr uint32_t kMaxShownRow = 9999999;
 // The part written as the word that starts at `at`, read until the word
 // ends (`end`); false when the word is not one (then `end` is where that was
 // seen, and `dollar` whether a "$" came before).
-bool ReadPart(const char16_t* s, size_t at, Lexer::Part& p, size_t& end, bool& dollar) noexcept {
+[[gnu::always_inline]] inline bool ReadPart(const char16_t* s, size_t at, Lexer::Part& p, size_t& end,
+                                            bool& dollar) noexcept {
   size_t i = at;
   const bool first_dollar = s[i] == u'$';
   i += first_dollar;  // an add, not a branch: "$" is as likely as not
@@ -64,6 +65,21 @@ bool ReadPart(const char16_t* s, size_t at, Lexer::Part& p, size_t& end, bool& d
   p.row_absolute = row_dollar;
   p.kind = letters == digits ? PartKind::Row : PartKind::Cell;
   return true;
+}
+
+// The word from `at` on, and what it says as a side of a reference; inline
+// in ReadWord, which reads nearly every word.
+[[gnu::always_inline]] inline Lexer::Word ScanWord(const char16_t* s, size_t at) noexcept {
+  Lexer::Word w;
+  if (ReadPart(s, at, w.part, w.end, w.dollar)) return w;
+  w.part = {};
+  // Counted in locals, not in `w`, which a caller may keep in memory.
+  size_t end = w.end;
+  bool dollar = w.dollar;
+  for (; IsWordChar(s[end]); ++end) dollar |= s[end] == u'$';
+  w.end = end;
+  w.dollar = dollar;
+  return w;
 }
 
 CellField Field(const Lexer::Part& p, bool first) noexcept {
@@ -147,12 +163,56 @@ size_t Lexer::WordEnd(size_t at) const noexcept {
   return at;
 }
 
-Lexer::Word Lexer::Scan(size_t at) const noexcept {
-  Word w;
-  if (ReadPart(s_, at, w.part, w.end, w.dollar)) return w;
-  w.part = {};
-  for (; IsWordChar(s_[w.end]); ++w.end) w.dollar |= s_[w.end] == u'$';
-  return w;
+Lexer::Word Lexer::Scan(size_t at) const noexcept { return ScanWord(s_, at); }
+
+Lexer::WordRead Lexer::ReadWord(size_t at) {
+  const Word w = ScanWord(s_, at);
+  const auto end = static_cast<uint32_t>(w.end);
+  const char16_t next = s_[end];
+  if (next == u'(' && !w.dollar) return {WordRead::Kind::Call, end};
+  // Sheet!A1 and First:Last!A1, and the words before ":", out of line.
+  if (next == u'!') return {WordRead::Kind::Reference, SheetReference(at, end)};
+  if (next == u':') return WordBeforeColon(at, w);
+  if (w.part.kind != PartKind::Cell) {
+    if (w.dollar) FailInvalid(at, end);
+    pos_ = end;
+    return {WordRead::Kind::Name, end};
+  }
+  // One cell, the usual reference.
+  const Part& p = w.part;
+  if (p.column > biff::kMaxColumns) FailPart(at, true, 0);
+  if (p.row == 0 || p.row > biff::kMaxRows) FailPart(at, false, p.row);
+  Reference& r = program_.references.emplace_back();
+  r.first = Field(p, true);
+  r.last = r.first;
+  pos_ = end;
+  return {WordRead::Kind::Reference, static_cast<uint32_t>(program_.references.size() - 1)};
+}
+
+uint32_t Lexer::SheetReference(size_t at, size_t end) {
+  const TextSpan sheet = program_.AddText(text().substr(at, end - at));
+  pos_ = end + 1;
+  return AddReference(ReadQualified(sheet, sheet));
+}
+
+Lexer::WordRead Lexer::WordBeforeColon(size_t at, const Word& w) {
+  const size_t end = w.end;
+  const Word w2 = Scan(end + 1);
+  if (s_[w2.end] == u'!' && w2.end > end + 1) {
+    const TextSpan first = program_.AddText(text().substr(at, end - at));
+    const TextSpan last = program_.AddText(text().substr(end + 1, w2.end - end - 1));
+    pos_ = w2.end + 1;
+    return {WordRead::Kind::Reference, AddReference(ReadQualified(first, last))};
+  }
+  Reference r;
+  size_t ref_end;
+  if (MakeReference(at, w, &w2, r, ref_end)) {
+    pos_ = ref_end;
+    return {WordRead::Kind::Reference, AddReference(r)};
+  }
+  if (w.dollar) FailInvalid(at, end);
+  pos_ = end;
+  return {WordRead::Kind::Name, static_cast<uint32_t>(end)};
 }
 
 void Lexer::Read(Token& t) {
@@ -383,49 +443,10 @@ uint32_t Lexer::ReadQuotedSheet() {
 }
 
 void Lexer::ReadWordOrReference(Token& t) {
-  const Word w = Scan(pos_);
-  if (s_[w.end] == u'(' && !w.dollar) {
-    t.kind = TokenKind::Word;  // a function's name
-    pos_ = w.end;
-    return;
-  }
-  t.kind = WordReference(pos_, w, t.reference) ? TokenKind::Reference : TokenKind::Word;
-}
-
-bool Lexer::WordReference(size_t at, const Word& w, uint32_t& index) {
-  const size_t end = w.end;
-  const char16_t next = s_[end];
-  // Sheet!A1 and First:Last!A1
-  if (next == u'!') {
-    const TextSpan sheet = program_.AddText(text().substr(at, end - at));
-    pos_ = end + 1;
-    index = AddReference(ReadQualified(sheet, sheet));
-    return true;
-  }
-  Reference r;
-  size_t ref_end;
-  bool reference;
-  if (next == u':') {
-    const Word w2 = Scan(end + 1);
-    if (s_[w2.end] == u'!' && w2.end > end + 1) {
-      const TextSpan first = program_.AddText(text().substr(at, end - at));
-      const TextSpan last = program_.AddText(text().substr(end + 1, w2.end - end - 1));
-      pos_ = w2.end + 1;
-      index = AddReference(ReadQualified(first, last));
-      return true;
-    }
-    reference = MakeReference(at, w, &w2, r, ref_end);
-  } else {
-    reference = MakeReference(at, w, nullptr, r, ref_end);
-  }
-  if (reference) {
-    index = AddReference(r);
-    pos_ = ref_end;
-    return true;
-  }
-  if (w.dollar) FailInvalid(at, end);
-  pos_ = end;
-  return false;
+  const WordRead w = ReadWord(pos_);
+  t.kind = w.kind == WordRead::Kind::Reference ? TokenKind::Reference : TokenKind::Word;
+  if (w.kind == WordRead::Kind::Reference) t.reference = w.value;
+  if (w.kind == WordRead::Kind::Call) pos_ = w.value;  // a function's name
 }
 
 Reference Lexer::ReadQualified(TextSpan first, TextSpan last) {

@@ -122,9 +122,18 @@ class Lexer {
   // The same after its first digits, up to `i`, read as `integer`.
   void ReadNumberAfterDigits(Token& t, size_t i, uint64_t integer);
   void ReadWordOrReference(Token& t);
-  // After the word `w` at `at` that is not a call: true and its
-  // reference's index when it is one, else false; pos_ passes over it.
-  bool WordReference(size_t at, const Word& w, uint32_t& index);
+  // The word at `at` as an operand: a call (its name ends at `value`, where
+  // the "(" is), a reference (`value` its index; pos_ passes over it) or a
+  // name, TRUE or FALSE (ending at `value`; pos_ there).
+  struct WordRead {
+    enum class Kind : uint8_t { Call, Reference, Name } kind;
+    uint32_t value;
+  };
+  WordRead ReadWord(size_t at);
+  // The reference after the sheet's name from `at` to the "!" at `end`.
+  uint32_t SheetReference(size_t at, size_t end);
+  // The word `w` at `at`, with a ":" after it.
+  WordRead WordBeforeColon(size_t at, const Word& w);
   uint32_t ReadQuotedSheet();
   TextSpan ReadString();
   uint8_t ReadErrorLiteral();
@@ -204,13 +213,13 @@ auto Lexer::ReadOperand(Sink& sink) {
       return sink.Number(value, at);
     }
     case Starts::Word: {
-      const Word w = Scan(pos);
-      const auto end = static_cast<uint32_t>(w.end);
-      if (s_[end] == u'(' && !w.dollar) {
-        pos_ = end + 1;
-        return sink.Call(at, end);
+      const WordRead w = ReadWord(pos);
+      if (w.kind == WordRead::Kind::Call) {
+        pos_ = w.value + 1;
+        return sink.Call(at, w.value);
       }
-      if (!WordReference(pos, w, index)) return sink.Word(at, end);
+      if (w.kind == WordRead::Kind::Name) return sink.Word(at, w.value);
+      index = w.value;
       break;
     }
     case Starts::String: return sink.String(ReadString(), at);
