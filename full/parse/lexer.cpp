@@ -1,6 +1,8 @@
 #include "full/parse/lexer.hpp"
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 #include "biff/ptg.hpp"
@@ -367,28 +369,50 @@ TextSpan Lexer::ReadString() {
   return {static_cast<uint32_t>(offset), static_cast<uint32_t>(chars)};
 }
 
-// Whether the text at `at` starts with `lower` in any case of its ASCII
-// letters: no other character folds to one of the letters of an error
-// literal.
-bool Lexer::StartsWithNoCase(size_t at, std::u16string_view lower) const noexcept {
-  if (n_ - at < lower.size()) return false;
-  for (size_t i = 0; i < lower.size(); ++i) {
-    const char16_t l = lower[i], c = s_[at + i];
-    if ((IsLetter(l) ? c | 0x20 : c) != l) return false;
+namespace {
+
+// An error literal as two words of four characters, its first four and its
+// last four (they overlap but in "#N/A"), compared with the text at once:
+// each character of the text, with the 0x20 bit of a letter's place set,
+// must equal the literal's in lower case. No other character folds to one
+// of its letters.
+struct Literal {
+  uint8_t length;
+  ErrorCode code;
+  uint64_t head, head_case, tail, tail_case;
+};
+
+constexpr uint64_t Word4(std::u16string_view chars, bool letters_only) noexcept {
+  std::array<char16_t, 4> w{};
+  for (size_t i = 0; i < 4; ++i) {
+    const char16_t c = chars[i];
+    w[i] = !letters_only ? c : c >= u'a' && c <= u'z' ? char16_t{0x20} : char16_t{0};
   }
-  return true;
+  return std::bit_cast<uint64_t>(w);
 }
+
+constexpr Literal MakeLiteral(std::u16string_view lower, ErrorCode code) noexcept {
+  const std::u16string_view last = lower.substr(lower.size() - 4);
+  return {static_cast<uint8_t>(lower.size()), code, Word4(lower, false), Word4(lower, true), Word4(last, false),
+          Word4(last, true)};
+}
+
+inline uint64_t Load4(const char16_t* s) noexcept {
+  uint64_t w;
+  std::memcpy(&w, s, sizeof w);
+  return w;
+}
+
+}  // namespace
 
 uint8_t Lexer::ReadErrorLiteral() {
   // No literal begins another: the characters after "#" choose the one it
   // can be, each read only when the one before it is not the NUL.
-  struct Literal {
-    std::u16string_view lower;
-    ErrorCode code;
-  };
-  static constexpr Literal kDiv0{u"#div/0!", ErrorCode::Div0}, kValue{u"#value!", ErrorCode::Value},
-      kRef{u"#ref!", ErrorCode::Ref}, kNull{u"#null!", ErrorCode::Null}, kNum{u"#num!", ErrorCode::Num},
-      kName{u"#name?", ErrorCode::Name}, kNA{u"#n/a", ErrorCode::NA};
+  static constexpr Literal kDiv0 = MakeLiteral(u"#div/0!", ErrorCode::Div0),
+                           kValue = MakeLiteral(u"#value!", ErrorCode::Value),
+                           kRef = MakeLiteral(u"#ref!", ErrorCode::Ref), kNull = MakeLiteral(u"#null!", ErrorCode::Null),
+                           kNum = MakeLiteral(u"#num!", ErrorCode::Num), kName = MakeLiteral(u"#name?", ErrorCode::Name),
+                           kNA = MakeLiteral(u"#n/a", ErrorCode::NA);
   const char16_t* const s = s_ + pos_;
   const Literal* l = nullptr;
   switch (s[1] | 0x20) {
@@ -405,8 +429,11 @@ uint8_t Lexer::ReadErrorLiteral() {
       break;
     default: break;
   }
-  if (l == nullptr || !StartsWithNoCase(pos_, l->lower)) Fail(pos_, "unknown error literal");
-  pos_ += l->lower.size();
+  // Its characters are read only when the text holds as many.
+  if (l == nullptr || n_ - pos_ < l->length || (Load4(s) | l->head_case) != l->head ||
+      (Load4(s + l->length - 4) | l->tail_case) != l->tail)
+    Fail(pos_, "unknown error literal");
+  pos_ += l->length;
   return static_cast<uint8_t>(l->code);
 }
 

@@ -137,7 +137,6 @@ class Lexer {
   uint32_t ReadQuotedSheet();
   TextSpan ReadString();
   uint8_t ReadErrorLiteral();
-  bool StartsWithNoCase(size_t at, std::u16string_view lower) const noexcept;
   void ReadComparison(Token& t, char16_t c);
   // The reference after a sheet prefix, from pos_ on.
   Reference ReadQualified(TextSpan first, TextSpan last);
