@@ -42,7 +42,7 @@ std::string CountFault(const FunctionInfo& f, int count) {
 
 // The operation that stands for the operand whose operations end at `root`:
 // parentheses pass through to what they hold.
-uint32_t Inner(const std::vector<Op>& ops, uint32_t root) noexcept { return InnerOperation(ops.data(), root); }
+uint32_t Inner(const OpList& ops, uint32_t root) noexcept { return InnerOperation(ops.data(), root); }
 
 // Whether the operand gives a reference, as the operands of ":", the
 // intersection and "," must: a reference, a name, a call through a name, a
@@ -59,15 +59,33 @@ bool GivesReference(const Op& op) noexcept {
 
 }  // namespace
 
-Builder::Builder(Program& program, BuildScratch& scratch, const CompileContext& context)
+Builder::Builder(Program& program, BuildScratch& scratch, const CompileContext& context, size_t text_size)
     : program_(program), scratch_(scratch), context_(context) {
+  Reserve(text_size);
   scratch_.checks.clear();
   scratch_.skips.clear();
   scratch_.choices.clear();
   if (!context.own_sheet.empty()) own_sheet_ = program.AddText(context.own_sheet);
 }
 
-void Builder::GrowOps() { program_.ops.reserve(std::max<size_t>(64, program_.ops.capacity() * 2)); }
+// Room for every operation and token a text of `text_size` units can give,
+// so that Emit tests no capacity. Each operation stands for characters of
+// its own: an operand, an operator or a call's name those it is read from,
+// a group's parentheses its ")", a call through a name's UserCall its "(";
+// but for those at an argument's end, where a "," or a ")" may stand for a
+// missing argument and for an If, Choose or Skip as well. So there are at
+// most two per unit. Nor can there be more than four per node of the tree,
+// which the parser counts up to the expression limit: a name called as a
+// function and the jump at each argument's end come on top of the nodes, and
+// open calls are nodes yet to be counted. Tokens take at most 16 bytes, a
+// string 3 more than two per character; tAttrChoose's, which Insert adds
+// later, fit in what its Choose and Skips leave.
+void Builder::Reserve(size_t text_size) {
+  constexpr size_t kMaxOps = 4 * biff::kMaxExpressionSize + 8;
+  const size_t ops = std::min(2 * text_size + 8, kMaxOps);
+  program_.ops.Reserve(ops);
+  program_.rgce.Reserve(program_.rgce.size() + 16 * ops + 2 * text_size);
+}
 
 void Builder::Fault(size_t at, Check check) {
   scratch_.checks.Truncate(at);
@@ -144,7 +162,7 @@ uint32_t Builder::Name(TextSpan name, uint32_t at, Place place) {
 }
 
 uint32_t Builder::ReferenceOperator(uint8_t code, uint32_t at, uint32_t left, uint32_t right, size_t checks) {
-  const std::vector<Op>& ops = program_.ops;
+  const OpList& ops = program_.ops;
   if (!GivesReference(ops[Inner(ops, left)]))
     Fault(checks, {Check::Kind::ReferenceExpected, ops[left].position});
   else if (!GivesReference(ops[Inner(ops, right)]))
@@ -227,7 +245,7 @@ void Builder::EndJumps(const Call& call, uint32_t i, bool fits) {
 // count, then the offset of each choice and of the call `i` (for an index
 // out of range) from the offsets' start.
 void Builder::WriteChoose(const Call& call, uint32_t i) {
-  std::vector<Op>& ops = program_.ops;
+  OpList& ops = program_.ops;
   Op& choose = ops[call.attr];
   const auto choices = static_cast<uint16_t>(call.count - 1);
   choose.count = choices;
@@ -251,7 +269,7 @@ void Builder::WriteChoose(const Call& call, uint32_t i) {
 }
 
 ExpressionSize Builder::Finish(std::u16string_view text) {
-  std::vector<Op>& ops = program_.ops;
+  OpList& ops = program_.ops;
   const CompileContext& context = context_;
   for (const Check& c : scratch_.checks) {
     switch (c.kind) {

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <bit>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -124,7 +125,8 @@ struct BuildScratch {
 
 class Builder {
  public:
-  Builder(Program& program, BuildScratch& scratch, const CompileContext& context);
+  // For a text of `text_size` UTF-16 units.
+  Builder(Program& program, BuildScratch& scratch, const CompileContext& context, size_t text_size);
 
   // Operands and operators; each returns the index of its operation. A
   // token is stored in two words, whatever its size (see Bytes::kSlack).
@@ -263,19 +265,14 @@ class Builder {
  private:
   // Adds `op`, its token (op.size bytes, from the low byte of `low` on,
   // then `high`) and `actual` to ACTUAL_EXPRESSION_SIZE; the operation's
-  // index. The bytes are stored last: a store through a byte pointer may
+  // index, in the room kept for it. The bytes are stored last: a store through a byte pointer may
   // alias anything, which would have the members read again.
   uint32_t Emit(Op op, size_t actual, uint64_t low, uint64_t high = 0) {
-    std::vector<Op>& ops = program_.ops;
-    const auto index = static_cast<uint32_t>(ops.size());
     op.offset = static_cast<uint32_t>(program_.rgce.size());
-    // Grown out of line, so that push_back's own growth is known not to
-    // happen and the compiler keeps it out of every caller.
-    if (ops.size() == ops.capacity()) [[unlikely]] GrowOps();
-    if (ops.size() >= ops.capacity()) __builtin_unreachable();
-    ops.push_back(op);
+    // The constructor kept room for every operation and token (Reserve).
+    const uint32_t index = program_.ops.AddReserved(op);
     actual_ += actual;
-    uint8_t* p = program_.rgce.Extend(op.size);
+    uint8_t* p = program_.rgce.ExtendReserved(op.size);
     std::memcpy(p, &low, 8);
     std::memcpy(p + 8, &high, 8);
     return index;
@@ -315,7 +312,7 @@ class Builder {
     for (size_t i = 0; i + 4 < n; i += 4) put4(i);
     put4(n - 4);
   }
-  [[gnu::noinline]] void GrowOps();
+  void Reserve(size_t text_size);
   [[gnu::noinline]] void UseOwnSheet(full::Reference& r) noexcept;  // references of a name's own sheet
   void BeginUserCall(Call& call, TextSpan name, std::u16string_view name_text);
   uint32_t EndUserCall(const Call& call, Place place);

@@ -13,7 +13,7 @@ ExpressionSize Run(std::u16string_view text, const std::u16string* terminated, c
     scratch.text.assign(text);
     text = scratch.text;
   }
-  Builder builder(program, scratch.build, context);
+  Builder builder(program, scratch.build, context, text.size());
   Parse(text, builder, program, scratch.parse);
   return builder.Finish(text);
 }

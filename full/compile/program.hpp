@@ -28,11 +28,14 @@
 #pragma once
 
 #include <algorithm>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "biff/ptg.hpp"
@@ -159,6 +162,17 @@ class Bytes {
     size_ += n;
     return p;
   }
+  // The same within room Reserve kept: no test of the capacity.
+  uint8_t* ExtendReserved(size_t n) noexcept {
+    assert(capacity_ - size_ >= n);
+    uint8_t* p = data_.get() + size_;
+    size_ += n;
+    return p;
+  }
+  // Room for at least `n` bytes in all.
+  void Reserve(size_t n) {
+    if (capacity_ < n) [[unlikely]] Grow(n - size_);
+  }
   // Room for `n` bytes at `at` (not set), the bytes from there moved up.
   uint8_t* Insert(size_t at, size_t n) {
     Extend(n);
@@ -180,6 +194,76 @@ class Bytes {
   }
 
   std::unique_ptr<uint8_t[]> data_;
+  size_t size_ = 0;
+  size_t capacity_ = 0;
+};
+
+// The operations of a program: a growing array like std::vector's, but
+// with room that can be kept ahead (Reserve) and then filled without a
+// test of the capacity (AddReserved), as the compiler does for each token.
+class OpList {
+ public:
+  OpList() = default;
+  OpList(const OpList& other) { *this = other; }
+  OpList(OpList&& other) noexcept { *this = std::move(other); }
+  OpList& operator=(const OpList& other) {
+    if (this != &other) {
+      size_ = 0;
+      Reserve(other.size_);
+      if (other.size_ != 0) std::memcpy(static_cast<void*>(data_.get()), other.data(), other.size_ * sizeof(Op));
+      size_ = other.size_;
+    }
+    return *this;
+  }
+  OpList& operator=(OpList&& other) noexcept {
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+  }
+
+  // Room for at least `n` operations in all.
+  void Reserve(size_t n) {
+    if (capacity_ < n) [[unlikely]] Grow(n);
+  }
+  // Adds `op` in room Reserve kept; its index.
+  uint32_t AddReserved(const Op& op) noexcept {
+    assert(size_ < capacity_);
+    std::memcpy(static_cast<void*>(data_.get() + size_), &op, sizeof op);
+    return static_cast<uint32_t>(size_++);
+  }
+  void push_back(const Op& op) {
+    Reserve(size_ + 1);
+    AddReserved(op);
+  }
+  void clear() noexcept { size_ = 0; }
+
+  size_t size() const noexcept { return size_; }
+  size_t capacity() const noexcept { return capacity_; }
+  bool empty() const noexcept { return size_ == 0; }
+  Op& operator[](size_t i) noexcept { return data_[i]; }
+  const Op& operator[](size_t i) const noexcept { return data_[i]; }
+  Op& back() noexcept { return data_[size_ - 1]; }
+  const Op& back() const noexcept { return data_[size_ - 1]; }
+  Op* data() noexcept { return data_.get(); }
+  const Op* data() const noexcept { return data_.get(); }
+  Op* begin() noexcept { return data_.get(); }
+  Op* end() noexcept { return data_.get() + size_; }
+  const Op* begin() const noexcept { return data_.get(); }
+  const Op* end() const noexcept { return data_.get() + size_; }
+  std::reverse_iterator<const Op*> rbegin() const noexcept { return std::reverse_iterator<const Op*>(end()); }
+  std::reverse_iterator<const Op*> rend() const noexcept { return std::reverse_iterator<const Op*>(begin()); }
+
+ private:
+  [[gnu::noinline]] void Grow(size_t n) {
+    const size_t capacity = std::max({capacity_ * 2, n, size_t{64}});
+    std::unique_ptr<Op[]> data = std::make_unique_for_overwrite<Op[]>(capacity);
+    if (size_ != 0) std::memcpy(static_cast<void*>(data.get()), data_.get(), size_ * sizeof(Op));
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<Op[]> data_;
   size_t size_ = 0;
   size_t capacity_ = 0;
 };
@@ -208,7 +292,7 @@ class OpIndexes {
 };
 
 struct Program {
-  std::vector<Op> ops;
+  OpList ops;
   std::vector<Reference> references;
   std::vector<ArrayConstant> arrays;
   std::vector<ArrayItem> array_items;

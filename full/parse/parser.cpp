@@ -112,8 +112,10 @@ class Parser {
   // Binary operators, by precedence climbing; `in_group`: inside
   // parentheses that are not an argument list, where "," is the union. The
   // loosest level and the tighter ones test what follows an operand in
-  // places of their own, as they see different operators.
-  uint32_t Expression(bool in_group, Place place) {
+  // places of their own, as they see different operators. Expression and
+  // Operand are inlined and CallByName kept apart whatever the sizes around
+  // them, which otherwise tip the compiler's choices (and cost).
+  [[gnu::always_inline]] uint32_t Expression(bool in_group, Place place) {
     uint32_t left = Operand(in_group, place);
     while (lexer_.Operator().level >= 0) left = Binary(in_group, place, left);
     return left;
@@ -140,7 +142,7 @@ class Parser {
   // One operand of the binary operators: prefix signs, then the reference
   // operators over primaries (":" tighter than the intersection, which is
   // tighter than ","), then "%". Loops and explicit stacks, no recursion.
-  uint32_t Operand(bool in_group, Place place) {
+  [[gnu::always_inline]] uint32_t Operand(bool in_group, Place place) {
     uint32_t operand = References(in_group, place, true);
     while (lexer_.Operator().punct == Punct::Percent) {
       const uint32_t at = lexer_.Operator().start;
@@ -299,7 +301,7 @@ class Parser {
   }
 
   // A call of the name from `start` to `end`, its "(" read.
-  uint32_t CallByName(uint32_t start, uint32_t end, Place place) {
+  [[gnu::noinline]] uint32_t CallByName(uint32_t start, uint32_t end, Place place) {
     const std::u16string_view word(lexer_.text().data() + start, end - start);
     // A built-in function needs no copy of its name; a call through a name
     // keeps the name, as a name does.

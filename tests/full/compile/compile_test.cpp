@@ -156,5 +156,32 @@ TEST(FullCompile, IntegersFrom0To65535AreIntTokens) {
   EXPECT_EQ(Compile(u"=4294967296").tokens, "1F 00 00 00 00 00 00 F0 41");
 }
 
+// The texts that give the most operations and token bytes per character
+// (missing arguments, each with a jump after it; wide strings) and the most
+// operations a text can give before the expression limit (IF of missing
+// arguments, padded with spaces): the compiler keeps room for all of them
+// before it reads the text.
+TEST(FullCompile, DenseTextsFitTheRoomKeptForThem) {
+  const auto repeat = [](std::u16string_view s, size_t n) {
+    std::u16string r;
+    for (size_t i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  const auto cce = [](const std::u16string& text) { return Compile(text).tokens.size() / 3 + 1; };
+  // CHOOSE(1,,...): ptgInt, tAttrChoose, a ptgMissArg and a tAttrSkip per choice, ptgFuncVar.
+  for (const size_t k : {1u, 2u, 28u})
+    EXPECT_EQ(cce(u"=CHOOSE(1" + repeat(u",", k) + u")"), 3 + 4 + 2 * (k + 1) + 5 * k + 4) << k;
+  EXPECT_EQ(cce(u"=\"" + repeat(u"\u0436", 255) + u"\""), 3 + 2 * 255u);
+  // IF(,,): 19 bytes, and "+" between them.
+  const std::u16string padded = u"IF(" + repeat(u" ", 20) + u"," + repeat(u" ", 20) + u",)";
+  const std::u16string ifs = u"=" + padded + repeat(u"+" + padded, 89);
+  EXPECT_GT(ifs.size(), 3600u);
+  EXPECT_EQ(cce(ifs), 90 * 19 + 89u);
+  Formula f;
+  f.Language(Language::Full);
+  f.formulaString(u"=" + padded + repeat(u"+" + padded, 1000));
+  EXPECT_EQ(ErrorOf([&] { f.Serialize(); }), 9);
+}
+
 }  // namespace
 }  // namespace brindle::test
