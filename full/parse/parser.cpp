@@ -120,8 +120,10 @@ class Parser {
     while (lexer_.Operator().level >= 0) left = Binary(in_group, place, left);
     return left;
   }
-  // The operands of the operators from `min_level` on.
-  [[gnu::noinline]] uint32_t Tighter(bool in_group, Place place, int min_level) {
+  // The operands of the operators from `min_level` on, read for a value
+  // (an array when `forced`).
+  [[gnu::noinline]] uint32_t Tighter(bool in_group, bool forced, int min_level) {
+    const Place place{ArgClass::Value, forced};
     uint32_t left = Operand(in_group, place);
     while (lexer_.Operator().level >= min_level) left = Binary(in_group, place, left);
     return left;
@@ -133,10 +135,16 @@ class Parser {
     const int level = t.level;
     const uint8_t code = t.code;
     lexer_.SkipOperator();
-    b_.Reclassify(left, Value(place));
-    Tighter(in_group, Value(place), level + 1);
+    TakeAsValue(left, place);
+    Tighter(in_group, place.forced, level + 1);
     Count(at);
     return b_.Operator(OpKind::Binary, code, at);
+  }
+  // The operand whose operations end at `operand`, read for `place`, is
+  // taken by an operator, for a value. Read for a value already, it has the
+  // class that gives it (and Tighter's operands always are).
+  void TakeAsValue(uint32_t operand, Place place) noexcept {
+    if (place.expected != ArgClass::Value) b_.Reclassify(operand, Value(place));
   }
 
   // One operand of the binary operators: prefix signs, then the reference
@@ -147,7 +155,7 @@ class Parser {
     while (lexer_.Operator().punct == Punct::Percent) {
       const uint32_t at = lexer_.Operator().start;
       lexer_.SkipOperator();
-      b_.Reclassify(operand, Value(place));
+      TakeAsValue(operand, place);
       Count(at);
       operand = b_.Operator(OpKind::Unary, biff::kPtgPercent, at);
       lexer_.ReadOperator(false);
