@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -99,32 +100,33 @@ constexpr uint32_t UpperBytes(uint64_t w, uint64_t& wide) noexcept {
   return wide == 0;
 }
 
-// The key of a name, four characters at a time, reading nothing past its
-// end: the last four end at its end, shifted into place; names of up to
-// eight characters, nearly every call, stay in registers. False when it is
-// empty, too long or not ASCII. Any other character than a letter is kept
-// as it is, so that a name holding one matches no function.
-inline bool KeyOf(std::u16string_view name, NameKey& key) noexcept {
-  const size_t n = name.size();
-  const char16_t* s = name.data();
-  uint64_t wide = 0, first = 0, last = 0;
-  key.size = n;
+// The packed word of a name of 1 to 8 characters, four characters at a
+// time, reading nothing past its end: the last four end at its end, shifted
+// into place. `wide` gains the bits of any character that is not ASCII.
+// Any other character than a letter is kept as it is, so that a name
+// holding one matches no function.
+inline uint64_t ShortWord(const char16_t* s, size_t n, uint64_t& wide) noexcept {
+  uint64_t first = 0, last = 0;
   if (n - 4 <= 4) {  // 4 to 8: the first four and the last four, overlapping
     std::memcpy(&first, s, 8);
     std::memcpy(&last, s + n - 4, 8);
-    key.words[0] = UpperBytes(first, wide) | uint64_t{UpperBytes(last, wide)} << (8 * (n - 4));
-    return wide == 0;
+    return UpperBytes(first, wide) | uint64_t{UpperBytes(last, wide)} << (8 * (n - 4));
   }
-  if (n - 1 < 3) {  // 1 to 3
-    switch (n) {
-      case 3: first = uint64_t{s[2]} << 32; [[fallthrough]];
-      case 2: first |= uint64_t{s[1]} << 16; [[fallthrough]];
-      default: first |= s[0];
-    }
-    key.words[0] = UpperBytes(first, wide);
-    return wide == 0;
-  }
-  return LongKeyOf(name, key);
+  // 1 to 3: the first, the middle and the last, which are the same
+  // characters again where there are fewer.
+  first = s[0] | uint64_t{s[n / 2]} << (8 * (n & 2)) | uint64_t{s[n - 1]} << (16 * (n - 1));
+  return UpperBytes(first, wide);
+}
+
+// The key of a name; names of up to eight characters, nearly every call,
+// stay in registers. False when it is empty, too long or not ASCII.
+inline bool KeyOf(std::u16string_view name, NameKey& key) noexcept {
+  const size_t n = name.size();
+  key.size = n;
+  if (n - 1 >= 8) return LongKeyOf(name, key);
+  uint64_t wide = 0;
+  key.words[0] = ShortWord(name.data(), n, wide);
+  return wide == 0;
 }
 
 // The same for names in char, the only characters being ASCII.
@@ -143,6 +145,20 @@ inline bool KeyOf(std::string_view name, NameKey& key) noexcept {
 
 constexpr int kSlotBits = 11;  // 2,048 slots, well above the 600-odd names
 
+// The built-in functions of 1 to 8 characters once more, by the word of
+// their name alone (which is the name: no name holds a NUL), so that the
+// usual lookup hashes one word and compares one. A free slot holds a word
+// no name gives (ASCII bytes are below 0x80).
+constexpr int kShortBits = 11;
+constexpr uint64_t kFreeWord = ~uint64_t{0};
+struct ShortSlot {
+  uint64_t word = kFreeWord;
+  const FunctionInfo* function = nullptr;
+};
+constexpr size_t ShortHome(uint64_t word) noexcept {
+  return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> (64 - kShortBits));
+}
+
 // Every name of both lists by open addressing on NameKey::Home: a slot holds
 // one more than the index of its entry, 0 when free. A later function's
 // entry has no FunctionInfo.
@@ -155,6 +171,7 @@ struct Tables {
   std::vector<Entry> entries;
   std::vector<const FunctionInfo*> by_index;
   std::array<const FunctionInfo*, kIndexCount> at{};
+  std::array<ShortSlot, size_t{1} << kShortBits> shorts{};
 
   Tables() {
     for (auto family : {LogicFunctions, MathFunctions, MatrixFunctions, StatsFunctions, OrderStatsFunctions, PairedStatsFunctions,
@@ -164,6 +181,7 @@ struct Tables {
         by_index.push_back(&f);
         if (f.index < kIndexCount) at[f.index] = &f;
         Add(f.name, &f);
+        if (f.name.size() <= 8) AddShort(f);
       }
     for (const std::string_view name : kLaterFunctions) Add(name, nullptr);
     std::sort(by_index.begin(), by_index.end(), [](auto a, auto b) { return a->index < b->index; });
@@ -176,6 +194,22 @@ struct Tables {
     entries.push_back({key, f});
     slots[slot] = static_cast<uint16_t>(entries.size());
   }
+  void AddShort(const FunctionInfo& f) {
+    NameKey key;
+    KeyOf(f.name, key);
+    size_t slot = ShortHome(key.words[0]);
+    while (shorts[slot].word != kFreeWord) slot = (slot + 1) & (shorts.size() - 1);
+    shorts[slot] = {key.words[0], &f};
+  }
+  // The function of a name of 1 to 8 characters, or null.
+  const FunctionInfo* FindShort(uint64_t word, size_t n) const noexcept {
+    for (size_t slot = ShortHome(word);; slot = (slot + 1) & (shorts.size() - 1)) {
+      const ShortSlot& s = shorts[slot];
+      // The size tells a name from the same one with NULs after it.
+      if (s.word == word) return s.function->name.size() == n ? s.function : nullptr;
+      if (s.word == kFreeWord) return nullptr;
+    }
+  }
   // The entry of the key, or null.
   const Entry* Find(const NameKey& key) const noexcept {
     for (size_t slot = key.Home(kSlotBits);; slot = (slot + 1) & (slots.size() - 1)) {
@@ -186,13 +220,18 @@ struct Tables {
   }
 };
 
+// The tables once built, for the lookup that must not pay for the guard of
+// a function-local static's construction (nor for a frame to call it).
+std::atomic<const Tables*> built_tables{nullptr};
+
 const Tables& TheTables() {
   static const Tables tables;
+  built_tables.store(&tables, std::memory_order_release);
   return tables;
 }
 
 template <typename Text>
-const FunctionInfo* Find(Text name) noexcept {
+[[gnu::noinline]] const FunctionInfo* Find(Text name) noexcept {
   NameKey key;
   if (!KeyOf(name, key)) return nullptr;
   const Tables::Entry* e = TheTables().Find(key);
@@ -201,7 +240,17 @@ const FunctionInfo* Find(Text name) noexcept {
 
 }  // namespace
 
-const FunctionInfo* FindFunction(std::u16string_view name) noexcept { return Find(name); }
+// Names of 1 to 8 characters by their word, once the tables are built;
+// the rest out of line, so that this needs no frame.
+const FunctionInfo* FindFunction(std::u16string_view name) noexcept {
+  const size_t n = name.size();
+  const Tables* tables = built_tables.load(std::memory_order_acquire);
+  if (n - 1 >= 8 || tables == nullptr) [[unlikely]] return Find(name);
+  uint64_t wide = 0;
+  const uint64_t word = ShortWord(name.data(), n, wide);
+  if (wide != 0) return nullptr;
+  return tables->FindShort(word, n);
+}
 const FunctionInfo* FindFunction(std::string_view name) noexcept { return Find(name); }
 
 const FunctionInfo* FunctionAt(uint16_t index) noexcept {
