@@ -170,9 +170,10 @@ uint32_t Builder::ReferenceOperator(uint8_t code, uint32_t at, uint32_t left, ui
   return Operator(OpKind::Binary, code, at);
 }
 
-void Builder::BeginUserCall(Call& call, TextSpan name, std::u16string_view name_text) {
+Builder::Call Builder::BeginUserCall(TextSpan name, std::u16string_view name_text, uint32_t at) {
+  Call call{nullptr, "R", at, 0, static_cast<uint32_t>(scratch_.checks.size())};
   // The name token comes first, passed as a reference.
-  Op op(OpKind::Name, call.at, biff::kSizeName);
+  Op op(OpKind::Name, at, biff::kSizeName);
   op.text = name;
   op.cls = PtgClass::Reference;
   op.own = ArgClass::Reference;
@@ -180,11 +181,22 @@ void Builder::BeginUserCall(Call& call, TextSpan name, std::u16string_view name_
   call.attr = Emit(op, biff::kSizeName, biff::kPtgName);
   scratch_.checks.push_back(
       {IsLaterFunction(name_text) ? Check::Kind::LaterFunction : Check::Kind::CallThroughName, call.attr});
+  return call;
+}
+
+uint32_t Builder::AttrSum(Op op) {
+  op.size = biff::kSizeAttr;
+  op.class_bits = 0;
+  return Emit(op, biff::kSizeAttr, biff::kPtgAttr | uint64_t{biff::kAttrSum} << 8);
 }
 
 // IF(c, t, f):  c If t Skip f Skip Call;  CHOOSE(i, a, b): i Choose a Skip b Skip Call.
 void Builder::AfterJumpArgument(Call& call) {
   const uint32_t k = call.count;
+  if (k == 0) {
+    call.skips = static_cast<uint32_t>(scratch_.skips.size());
+    call.choices = static_cast<uint32_t>(scratch_.choices.size());
+  }
   // The jump is 0 until its end is known.
   const auto attr = [&](OpKind kind, uint8_t code) {
     return Emit(Op(kind, call.at, biff::kSizeAttr), biff::kSizeAttr, biff::kPtgAttr | uint64_t{code} << 8);
@@ -211,6 +223,7 @@ void Builder::AfterJumpArgument(Call& call) {
     scratch_.choices.push_back(call.start);
     scratch_.skips.push_back(attr(OpKind::Skip, biff::kAttrSkip));
   }
+  call.start = static_cast<uint32_t>(program_.ops.size());
 }
 
 uint32_t Builder::EndUserCall(const Call& call, Place place) {
@@ -228,8 +241,11 @@ uint32_t Builder::EndUserCall(const Call& call, Place place) {
 
 // Each tAttrSkip jumps past the call `i`, less one byte; CHOOSE's
 // tAttrChoose is written once it has the right number of arguments.
-void Builder::EndJumps(const Call& call, uint32_t i, bool fits) {
-  if (fits && call.function->index == kChoose) WriteChoose(call, i);
+void Builder::EndJumps(const Call& call, uint32_t i) {
+  if (call.count == 0) return;  // no argument, nothing to fill in
+  const FunctionInfo& f = *call.function;
+  const bool fits = call.count >= f.min_args && call.count <= f.max_args;
+  if (fits && f.index == kChoose) WriteChoose(call, i);
   Stack<uint32_t>& skips = scratch_.skips;
   const size_t end = program_.rgce.size();
   for (size_t k = call.skips; k < skips.size(); ++k) {

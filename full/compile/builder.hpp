@@ -198,63 +198,67 @@ class Builder {
   }
   size_t checks() const noexcept { return scratch_.checks.size(); }
 
-  // A call of `function` (null: through the name `name`), its arguments
-  // read between BeforeArgument and AfterArgument.
+  // A call of `function` (null: through a name), its arguments read
+  // between ArgumentPlace and AfterArgument.
   struct Call {
     const FunctionInfo* function;
+    // The class of each argument, the last standing for every further one:
+    // the function's, or a reference for each argument of a call through a
+    // name; empty: a value.
+    std::string_view classes;
     uint32_t at;
     uint32_t count = 0;
-    size_t checks = 0, skips = 0, choices = 0;
-    uint32_t attr = 0;   // IF's tAttrIf, CHOOSE's tAttrChoose
-    uint32_t start = 0;  // the first operation of the argument being read
+    uint32_t checks = 0;
     bool jumps = false;  // IF or CHOOSE
+    // IF and CHOOSE, from their first argument's end: the sizes of the
+    // stacks of skips and choices when the call began (its first argument
+    // leaves them as they were), and the first operation of the next
+    // argument.
+    uint32_t skips = 0, choices = 0;
+    uint32_t start = 0;
+    uint32_t attr = 0;  // IF's tAttrIf, CHOOSE's tAttrChoose; a call through a name: its name
   };
-  Call BeginCall(const FunctionInfo* function, TextSpan name, std::u16string_view name_text, uint32_t at) {
-    Call call{function, at};
-    call.checks = scratch_.checks.size();
-    call.skips = scratch_.skips.size();
-    call.choices = scratch_.choices.size();
-    if (function == nullptr) [[unlikely]]
-      BeginUserCall(call, name, name_text);
-    else
-      call.jumps = function->index == build_detail::kIf || function->index == build_detail::kChoose;
+  Call BeginCall(const FunctionInfo* function, uint32_t at) const noexcept {
+    Call call{function, function->args, at, 0, static_cast<uint32_t>(scratch_.checks.size())};
+    call.jumps = function->index == build_detail::kIf || function->index == build_detail::kChoose;
     return call;
   }
+  Call BeginUserCall(TextSpan name, std::u16string_view name_text, uint32_t at);
   Place ArgumentPlace(const Call& call, Place outer) const noexcept {
-    if (call.function == nullptr) return {ArgClass::Reference, outer.forced};
-    const ArgClass cls = call.function->ArgumentClass(call.count);
+    const std::string_view c = call.classes;
+    if (c.empty()) return {ArgClass::Value, outer.forced};
+    const auto cls = static_cast<ArgClass>(c[call.count < c.size() ? call.count : c.size() - 1]);
     return {cls, outer.forced || cls == ArgClass::Array};
   }
-  // Where the argument starts is kept for CHOOSE's jumps, but for every
-  // call: a store costs less than a branch on the kind of call.
-  void BeforeArgument(Call& call) noexcept { call.start = static_cast<uint32_t>(program_.ops.size()); }
   void AfterArgument(Call& call) {
     if (call.jumps) [[unlikely]] AfterJumpArgument(call);
     ++call.count;
   }
-  uint32_t EndCall(Call& call, Place place) {
+  uint32_t EndCall(const Call& call, Place place) {
     using namespace build_detail;
-    const FunctionInfo* f = call.function;
-    if (f == nullptr) [[unlikely]] return EndUserCall(call, place);
+    if (call.function == nullptr) [[unlikely]] return EndUserCall(call, place);
+    const FunctionInfo& f = *call.function;
     const uint32_t count = call.count;
-    const bool fits = count >= f->min_args && count <= f->max_args;
+    const bool fits = count - f.min_args <= static_cast<uint32_t>(f.max_args - f.min_args);
     if (!fits) [[unlikely]]
-      Fault(call.checks, {Check::Kind::ArgumentCount, call.at, call.count, f});
-    program_.is_volatile |= fits && f->is_volatile;
-    // tAttrSum, ptgFunc or ptgFuncVar, chosen without a branch.
-    const bool sum = IsAttrSum(*f, count), fixed = f->fixed_count();
-    Op op(OpKind::Call, call.at, sum ? biff::kSizeAttr : fixed ? biff::kSizeFunc : biff::kSizeFuncVar);
-    op.function = f;
+      Fault(call.checks, {Check::Kind::ArgumentCount, call.at, count, &f});
+    program_.is_volatile |= fits & f.is_volatile;
+    Op op(OpKind::Call, call.at, biff::kSizeFuncVar);
+    op.function = &f;
     op.count = static_cast<uint16_t>(count);
-    op.cls = ClassOf(f->result, place);
-    op.own = f->result;
-    op.class_bits = sum ? 0 : biff::kClassMask;
-    const uint64_t func = biff::WithClass(biff::kPtgFunc, op.cls) | uint64_t{f->index} << 8;
-    const uint64_t func_var = biff::WithClass(biff::kPtgFuncVar, op.cls) | uint64_t{static_cast<uint8_t>(count)} << 8 |
-                              uint64_t{f->index} << 16;
-    const uint64_t attr_sum = biff::kPtgAttr | uint64_t{biff::kAttrSum} << 8;
-    const uint32_t i = Emit(op, op.size, Pick(sum, attr_sum, Pick(fixed, func, func_var)));
-    if (call.jumps) [[unlikely]] EndJumps(call, i, fits);
+    op.cls = ClassOf(f.result, place);
+    op.own = f.result;
+    op.class_bits = biff::kClassMask;
+    if (IsAttrSum(f, count)) [[unlikely]] return AttrSum(op);
+    // ptgFunc: the index after the code; ptgFuncVar: the count, then the
+    // index. Chosen without a branch: which function comes is hard to
+    // predict.
+    const bool fixed = f.fixed_count();
+    op.size = static_cast<uint16_t>(fixed ? biff::kSizeFunc : biff::kSizeFuncVar);
+    const uint64_t code = biff::WithClass(fixed ? biff::kPtgFunc : biff::kPtgFuncVar, op.cls);
+    const uint64_t rest = Pick(fixed, uint64_t{f.index}, uint64_t{static_cast<uint8_t>(count)} | uint64_t{f.index} << 8);
+    const uint32_t i = Emit(op, op.size, code | rest << 8);
+    if (call.jumps) [[unlikely]] EndJumps(call, i);
     return i;
   }
 
@@ -314,10 +318,10 @@ class Builder {
   }
   void Reserve(size_t text_size);
   [[gnu::noinline]] void UseOwnSheet(full::Reference& r) noexcept;  // references of a name's own sheet
-  void BeginUserCall(Call& call, TextSpan name, std::u16string_view name_text);
+  [[gnu::noinline]] uint32_t AttrSum(Op op);  // SUM of one argument: tAttrSum
   uint32_t EndUserCall(const Call& call, Place place);
   void AfterJumpArgument(Call& call);
-  void EndJumps(const Call& call, uint32_t i, bool fits);
+  void EndJumps(const Call& call, uint32_t i);
   void WriteChoose(const Call& call, uint32_t i);
   void Fault(size_t at, Check check);  // a fault of the node whose checks begin at `at`
 

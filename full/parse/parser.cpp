@@ -308,26 +308,27 @@ class Parser {
     return b_.Name(name, start, place);
   }
 
-  // A call of the name from `start` to `end`, its "(" read.
+  // A call of the name from `start` to `end`, its "(" read. A built-in
+  // function needs no copy of its name; a call through a name keeps the
+  // name, as a name does.
   [[gnu::noinline]] uint32_t CallByName(uint32_t start, uint32_t end, Place place) {
     const std::u16string_view word(lexer_.text().data() + start, end - start);
-    // A built-in function needs no copy of its name; a call through a name
-    // keeps the name, as a name does.
     const FunctionInfo* f = FindFunction(word);
-    return Call(f, f == nullptr ? program_.AddText(word) : TextSpan{}, word, start, place);
+    return Call(f != nullptr ? b_.BeginCall(f, start) : CallThroughName(word, start), place);
+  }
+  [[gnu::noinline]] Builder::Call CallThroughName(std::u16string_view word, uint32_t at) {
+    return b_.BeginUserCall(program_.AddText(word), word, at);
   }
 
   // The arguments up to ")": each an expression, or nothing (a missing
   // argument) before "," or ")".
-  uint32_t Call(const FunctionInfo* f, TextSpan name, std::u16string_view word, uint32_t at, Place place) {
-    Enter(at);
-    Builder::Call call = b_.BeginCall(f, name, word, at);
+  uint32_t Call(Builder::Call call, Place place) {
+    Enter(call.at);
     if (lexer_.SkipSpaces() == u')') {
       lexer_.SkipCharacter();
     } else {
       for (;;) {
         const Place argument = b_.ArgumentPlace(call, place);
-        b_.BeforeArgument(call);
         const char16_t c = lexer_.SkipSpaces();
         if (c == u',' || c == u')') {
           Count(lexer_.position());
@@ -346,7 +347,7 @@ class Parser {
       }
     }
     --depth_;
-    Count(at);
+    Count(call.at);
     return b_.EndCall(call, place);
   }
 
