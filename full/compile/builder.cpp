@@ -170,8 +170,10 @@ uint32_t Builder::ReferenceOperator(uint8_t code, uint32_t at, uint32_t left, ui
   return Operator(OpKind::Binary, code, at);
 }
 
-Builder::Call Builder::BeginUserCall(TextSpan name, std::u16string_view name_text, uint32_t at) {
-  Call call{nullptr, "R", at, 0, static_cast<uint32_t>(scratch_.checks.size())};
+void Builder::BeginUserCall(Call& call, TextSpan name, std::u16string_view name_text, uint32_t at) {
+  call.classes = "R";
+  call.at = at;
+  call.checks = static_cast<uint32_t>(scratch_.checks.size());
   // The name token comes first, passed as a reference.
   Op op(OpKind::Name, at, biff::kSizeName);
   op.text = name;
@@ -181,7 +183,6 @@ Builder::Call Builder::BeginUserCall(TextSpan name, std::u16string_view name_tex
   call.attr = Emit(op, biff::kSizeName, biff::kPtgName);
   scratch_.checks.push_back(
       {IsLaterFunction(name_text) ? Check::Kind::LaterFunction : Check::Kind::CallThroughName, call.attr});
-  return call;
 }
 
 uint32_t Builder::AttrSum(Op op) {

@@ -201,12 +201,12 @@ class Builder {
   // A call of `function` (null: through a name), its arguments read
   // between ArgumentPlace and AfterArgument.
   struct Call {
-    const FunctionInfo* function;
+    const FunctionInfo* function = nullptr;
     // The class of each argument, the last standing for every further one:
     // the function's, or a reference for each argument of a call through a
     // name; empty: a value.
     std::string_view classes;
-    uint32_t at;
+    uint32_t at = 0;
     uint32_t count = 0;
     uint32_t checks = 0;
     bool jumps = false;  // IF or CHOOSE
@@ -218,12 +218,15 @@ class Builder {
     uint32_t start = 0;
     uint32_t attr = 0;  // IF's tAttrIf, CHOOSE's tAttrChoose; a call through a name: its name
   };
-  Call BeginCall(const FunctionInfo* function, uint32_t at) const noexcept {
-    Call call{function, function->args, at, 0, static_cast<uint32_t>(scratch_.checks.size())};
+  // Each fills in a call of its own (built where the parser keeps it).
+  void BeginCall(Call& call, const FunctionInfo* function, uint32_t at) const noexcept {
+    call.function = function;
+    call.classes = function->args;
+    call.at = at;
+    call.checks = static_cast<uint32_t>(scratch_.checks.size());
     call.jumps = function->index == build_detail::kIf || function->index == build_detail::kChoose;
-    return call;
   }
-  Call BeginUserCall(TextSpan name, std::u16string_view name_text, uint32_t at);
+  void BeginUserCall(Call& call, TextSpan name, std::u16string_view name_text, uint32_t at);
   Place ArgumentPlace(const Call& call, Place outer) const noexcept {
     const std::string_view c = call.classes;
     if (c.empty()) return {ArgClass::Value, outer.forced};

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -10,7 +9,17 @@
 #include "full/functions/families.hpp"
 
 namespace brindle::full {
+
+std::atomic<const function_names::ShortSlot*> function_names::short_slots{nullptr};
+
 namespace {
+
+using function_names::kFreeWord;
+using function_names::kShortBits;
+using function_names::ShortHome;
+using function_names::ShortSlot;
+using function_names::ShortWord;
+using function_names::UpperBytes;
 
 constexpr size_t kIndexCount = 368;
 
@@ -66,18 +75,6 @@ struct NameKey {
   }
 };
 
-static_assert(std::endian::native == std::endian::little, "the keys are loaded from memory as little-endian words");
-
-// Four UTF-16 code units, the first in the low bits, to four bytes in
-// ASCII upper case ("a" to "z" lose 32); `wide` gains the bits above 127.
-constexpr uint32_t UpperBytes(uint64_t w, uint64_t& wide) noexcept {
-  wide |= w & 0xFF80FF80FF80FF80ull;
-  const uint64_t from_a = w + 0x001F001F001F001Full;  // bit 7 set from "a" (0x61) on
-  const uint64_t past_z = w + 0x0005000500050005ull;  // bit 7 set from "{" (0x7B) on
-  w ^= ((from_a ^ past_z) & 0x0080008000800080ull) >> 2;
-  w = (w | (w >> 8)) & 0x0000FFFF0000FFFFull;
-  return static_cast<uint32_t>(w | (w >> 16));
-}
 
 // The key, as KeyOf below gives it, of a name of no or more than 8
 // characters: out of line, so that the usual lengths need no frame.
@@ -98,24 +95,6 @@ constexpr uint32_t UpperBytes(uint64_t w, uint64_t& wide) noexcept {
   std::memcpy(bytes + 4 * (groups - 1), &b, 4);
   std::memcpy(key.words, bytes, sizeof bytes);
   return wide == 0;
-}
-
-// The packed word of a name of 1 to 8 characters, four characters at a
-// time, reading nothing past its end: the last four end at its end, shifted
-// into place. `wide` gains the bits of any character that is not ASCII.
-// Any other character than a letter is kept as it is, so that a name
-// holding one matches no function.
-inline uint64_t ShortWord(const char16_t* s, size_t n, uint64_t& wide) noexcept {
-  uint64_t first = 0, last = 0;
-  if (n - 4 <= 4) {  // 4 to 8: the first four and the last four, overlapping
-    std::memcpy(&first, s, 8);
-    std::memcpy(&last, s + n - 4, 8);
-    return UpperBytes(first, wide) | uint64_t{UpperBytes(last, wide)} << (8 * (n - 4));
-  }
-  // 1 to 3: the first, the middle and the last, which are the same
-  // characters again where there are fewer.
-  first = s[0] | uint64_t{s[n / 2]} << (8 * (n & 2)) | uint64_t{s[n - 1]} << (16 * (n - 1));
-  return UpperBytes(first, wide);
 }
 
 // The key of a name; names of up to eight characters, nearly every call,
@@ -144,20 +123,6 @@ inline bool KeyOf(std::string_view name, NameKey& key) noexcept {
 }
 
 constexpr int kSlotBits = 11;  // 2,048 slots, well above the 600-odd names
-
-// The built-in functions of 1 to 8 characters once more, by the word of
-// their name alone (which is the name: no name holds a NUL), so that the
-// usual lookup hashes one word and compares one. A free slot holds a word
-// no name gives (ASCII bytes are below 0x80).
-constexpr int kShortBits = 11;
-constexpr uint64_t kFreeWord = ~uint64_t{0};
-struct ShortSlot {
-  uint64_t word = kFreeWord;
-  const FunctionInfo* function = nullptr;
-};
-constexpr size_t ShortHome(uint64_t word) noexcept {
-  return static_cast<size_t>((word * 0x9E3779B97F4A7C15ull) >> (64 - kShortBits));
-}
 
 // Every name of both lists by open addressing on NameKey::Home: a slot holds
 // one more than the index of its entry, 0 when free. A later function's
@@ -201,15 +166,6 @@ struct Tables {
     while (shorts[slot].word != kFreeWord) slot = (slot + 1) & (shorts.size() - 1);
     shorts[slot] = {key.words[0], &f};
   }
-  // The function of a name of 1 to 8 characters, or null.
-  const FunctionInfo* FindShort(uint64_t word, size_t n) const noexcept {
-    for (size_t slot = ShortHome(word);; slot = (slot + 1) & (shorts.size() - 1)) {
-      const ShortSlot& s = shorts[slot];
-      // The size tells a name from the same one with NULs after it.
-      if (s.word == word) return s.function->name.size() == n ? s.function : nullptr;
-      if (s.word == kFreeWord) return nullptr;
-    }
-  }
   // The entry of the key, or null.
   const Entry* Find(const NameKey& key) const noexcept {
     for (size_t slot = key.Home(kSlotBits);; slot = (slot + 1) & (slots.size() - 1)) {
@@ -220,13 +176,9 @@ struct Tables {
   }
 };
 
-// The tables once built, for the lookup that must not pay for the guard of
-// a function-local static's construction (nor for a frame to call it).
-std::atomic<const Tables*> built_tables{nullptr};
-
 const Tables& TheTables() {
   static const Tables tables;
-  built_tables.store(&tables, std::memory_order_release);
+  function_names::short_slots.store(tables.shorts.data(), std::memory_order_release);
   return tables;
 }
 
@@ -240,17 +192,7 @@ template <typename Text>
 
 }  // namespace
 
-// Names of 1 to 8 characters by their word, once the tables are built;
-// the rest out of line, so that this needs no frame.
-const FunctionInfo* FindFunction(std::u16string_view name) noexcept {
-  const size_t n = name.size();
-  const Tables* tables = built_tables.load(std::memory_order_acquire);
-  if (n - 1 >= 8 || tables == nullptr) [[unlikely]] return Find(name);
-  uint64_t wide = 0;
-  const uint64_t word = ShortWord(name.data(), n, wide);
-  if (wide != 0) return nullptr;
-  return tables->FindShort(word, n);
-}
+const FunctionInfo* function_names::FindOutOfLine(std::u16string_view name) noexcept { return Find(name); }
 const FunctionInfo* FindFunction(std::string_view name) noexcept { return Find(name); }
 
 const FunctionInfo* FunctionAt(uint16_t index) noexcept {

@@ -313,16 +313,20 @@ class Parser {
   // name, as a name does.
   [[gnu::noinline]] uint32_t CallByName(uint32_t start, uint32_t end, Place place) {
     const std::u16string_view word(lexer_.text().data() + start, end - start);
-    const FunctionInfo* f = FindFunction(word);
-    return Call(f != nullptr ? b_.BeginCall(f, start) : CallThroughName(word, start), place);
+    Builder::Call call;
+    if (const FunctionInfo* f = FindFunction(word); f != nullptr) [[likely]]
+      b_.BeginCall(call, f, start);
+    else
+      CallThroughName(call, word, start);
+    return Call(call, place);
   }
-  [[gnu::noinline]] Builder::Call CallThroughName(std::u16string_view word, uint32_t at) {
-    return b_.BeginUserCall(program_.AddText(word), word, at);
+  [[gnu::noinline]] void CallThroughName(Builder::Call& call, std::u16string_view word, uint32_t at) {
+    b_.BeginUserCall(call, program_.AddText(word), word, at);
   }
 
   // The arguments up to ")": each an expression, or nothing (a missing
   // argument) before "," or ")".
-  uint32_t Call(Builder::Call call, Place place) {
+  uint32_t Call(Builder::Call& call, Place place) {
     Enter(call.at);
     if (lexer_.SkipSpaces() == u')') {
       lexer_.SkipCharacter();
