@@ -43,10 +43,14 @@ constexpr uint32_t kMaxShownRow = 9999999;
   i += first_dollar;  // an add, not a branch: "$" is as likely as not
   dollar = first_dollar;
   const size_t letters = i;
+  // The numbers are counted in locals, which stay in registers where `p`
+  // is in memory.
+  uint32_t column = 0, row = 0;
   for (; IsLetter(s[i]); ++i) {
     if (i - letters == 3) return end = i, false;
-    p.column = p.column * 26 + static_cast<uint32_t>((s[i] | 0x20) - u'a' + 1);
+    column = column * 26 + static_cast<uint32_t>((s[i] | 0x20) - u'a' + 1);
   }
+  p.column = column;
   bool row_dollar = first_dollar;
   if (i > letters) {
     p.column_absolute = first_dollar;
@@ -61,7 +65,8 @@ constexpr uint32_t kMaxShownRow = 9999999;
   const size_t digits = i;
   // Rows past the sheet are read as far as a fault message shows them.
   for (; IsDigit(s[i]); ++i)
-    if (p.row <= kMaxShownRow) p.row = p.row * 10 + static_cast<uint32_t>(s[i] - u'0');
+    if (row <= kMaxShownRow) row = row * 10 + static_cast<uint32_t>(s[i] - u'0');
+  p.row = row;
   end = i;
   if (i == digits || IsWordChar(s[i])) return false;
   p.row_absolute = row_dollar;
