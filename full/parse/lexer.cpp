@@ -450,16 +450,21 @@ uint32_t Lexer::ReadQuotedSheet() {
   const size_t offset = name.size();
   size_t colon = std::u16string::npos;
   size_t i = pos_ + 1;
-  for (;; ++i) {
+  for (;;) {
+    // A run of plain characters, copied at once.
+    const size_t run = i;
+    for (; s[i] != u'\'' && s[i] != u'[' && s[i] != 0; ++i)
+      if (s[i] == u':' && colon == std::u16string::npos) colon = name.size() + (i - run);
+    name.append(s + run, i - run);
     if (s[i] == u'\'') {
       if (s[i + 1] != u'\'') break;
-      ++i;
+      ++i;  // '' is one '
     } else if (s[i] == 0 && i >= n_) {
       Fail(start, "the quoted sheet name has no closing quote");
+    } else if (s[i] == u'[') {
+      Fail(start, "references to other workbooks are not supported");
     }
-    if (s[i] == u'[') Fail(start, "references to other workbooks are not supported");
-    if (s[i] == u':' && colon == std::u16string::npos) colon = name.size();
-    name.push_back(s[i]);
+    name.push_back(s[i++]);  // the ', or a NUL within the text
   }
   pos_ = i + 1;
   if (s[pos_] != u'!') Fail(pos_, "\"!\" expected after a quoted sheet name");
