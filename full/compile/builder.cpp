@@ -59,34 +59,6 @@ bool GivesReference(const Op& op) noexcept {
 
 }  // namespace
 
-Builder::Builder(Program& program, BuildScratch& scratch, const CompileContext& context, size_t text_size)
-    : program_(program), scratch_(scratch), context_(context) {
-  Reserve(text_size);
-  scratch_.checks.clear();
-  scratch_.skips.clear();
-  scratch_.choices.clear();
-  if (!context.own_sheet.empty()) own_sheet_ = program.AddText(context.own_sheet);
-}
-
-// Room for every operation and token a text of `text_size` units can give,
-// so that Emit tests no capacity. Each operation stands for characters of
-// its own: an operand, an operator or a call's name those it is read from,
-// a group's parentheses its ")", a call through a name's UserCall its "(";
-// but for those at an argument's end, where a "," or a ")" may stand for a
-// missing argument and for an If, Choose or Skip as well. So there are at
-// most two per unit. Nor can there be more than four per node of the tree,
-// which the parser counts up to the expression limit: a name called as a
-// function and the jump at each argument's end come on top of the nodes, and
-// open calls are nodes yet to be counted. Tokens take at most 16 bytes, a
-// string 3 more than two per character; tAttrChoose's, which Insert adds
-// later, fit in what its Choose and Skips leave.
-void Builder::Reserve(size_t text_size) {
-  constexpr size_t kMaxOps = 4 * biff::kMaxExpressionSize + 8;
-  const size_t ops = std::min(2 * text_size + 8, kMaxOps);
-  program_.ops.Reserve(ops);
-  program_.rgce.Reserve(program_.rgce.size() + 16 * ops + 2 * text_size);
-}
-
 void Builder::Fault(size_t at, Check check) {
   scratch_.checks.Truncate(at);
   scratch_.checks.push_back(check);
@@ -285,44 +257,54 @@ void Builder::WriteChoose(const Call& call, uint32_t i) {
   Put16(p + 4 + 2 * choices, static_cast<uint16_t>(ops[i].offset - table));
 }
 
+// The faults kept out of line, so that the loop over the checks, which
+// nearly always pass, keeps a small frame.
 ExpressionSize Builder::Finish(std::u16string_view text) {
-  OpList& ops = program_.ops;
   const CompileContext& context = context_;
   for (const Check& c : scratch_.checks) {
-    switch (c.kind) {
-      case Check::Kind::Name: case Check::Kind::CallThroughName: {
-        Op& op = ops[c.op];
-        const std::u16string_view name = program_.Text(op.text);
-        const NameIndex found = context.names == nullptr ? NameIndex{} : context.names->NameIndexOf(name, context.sheet);
-        if (c.kind == Check::Kind::Name) {
-          if (found.index == 0) SyntaxError(text, op.position, "unknown name " + Quoted(name));
-        } else {
-          if (found.index == 0) SyntaxError(text, op.position, "unknown function " + Quoted(name));
-          if (!found.function) SyntaxError(text, op.position, Quoted(name) + " is a defined name, not a function");
-        }
-        op.target = found.index;
-        uint8_t* p = &program_.rgce[op.offset + 1];
-        for (int b = 0; b < 4; ++b) p[b] = static_cast<uint8_t>(found.index >> (8 * b));
-        break;
-      }
-      case Check::Kind::LaterFunction:
-        SyntaxError(text, ops[c.op].position, "BIFF8 has no built-in function " + Quoted(program_.Text(ops[c.op].text)));
-      case Check::Kind::ReferenceExpected: SyntaxError(text, c.op, "a reference expected");
-      case Check::Kind::UserArguments: SyntaxError(text, c.op, "a call through a name takes at most 29 arguments");
-      case Check::Kind::ArgumentCount: SyntaxError(text, c.op, CountFault(*c.function, static_cast<int>(c.count)));
-    }
+    if (c.kind > Check::Kind::CallThroughName) [[unlikely]] CheckFault(text, c, {});  // a fault already
+    Op& op = program_.ops[c.op];
+    const NameIndex found =
+        context.names == nullptr ? NameIndex{} : context.names->NameIndexOf(program_.Text(op.text), context.sheet);
+    if ((found.index == 0) | ((c.kind == Check::Kind::CallThroughName) & !found.function)) [[unlikely]]
+      CheckFault(text, c, found);
+    op.target = found.index;
+    uint8_t* p = &program_.rgce[op.offset + 1];
+    for (int b = 0; b < 4; ++b) p[b] = static_cast<uint8_t>(found.index >> (8 * b));
   }
-  const size_t attr = program_.is_volatile ? biff::kSizeAttr : 0;
-  const size_t actual = actual_ + attr;
+  const size_t actual = actual_ + (program_.is_volatile ? biff::kSizeAttr : 0);
   const ExpressionSize size = SizeOf(program_);
+  if (actual > biff::kMaxExpressionSize || 22 + size.tokens + size.extra > biff::kMaxRecordBody) [[unlikely]]
+    TooLarge(actual);
+  return size;
+}
+
+void Builder::CheckFault(std::u16string_view text, const Check& c, NameIndex found) {
+  switch (c.kind) {
+    case Check::Kind::Name: SyntaxError(text, program_.ops[c.op].position, "unknown name " + Quoted(program_.Text(program_.ops[c.op].text)));
+    case Check::Kind::CallThroughName: {
+      const Op& op = program_.ops[c.op];
+      const std::u16string_view name = program_.Text(op.text);
+      if (found.index == 0) SyntaxError(text, op.position, "unknown function " + Quoted(name));
+      SyntaxError(text, op.position, Quoted(name) + " is a defined name, not a function");
+    }
+    case Check::Kind::LaterFunction:
+      SyntaxError(text, program_.ops[c.op].position,
+                  "BIFF8 has no built-in function " + Quoted(program_.Text(program_.ops[c.op].text)));
+    case Check::Kind::ReferenceExpected: SyntaxError(text, c.op, "a reference expected");
+    case Check::Kind::UserArguments: SyntaxError(text, c.op, "a call through a name takes at most 29 arguments");
+    case Check::Kind::ArgumentCount: break;
+  }
+  SyntaxError(text, c.op, CountFault(*c.function, static_cast<int>(c.count)));
+}
+
+void Builder::TooLarge(size_t actual) {
   if (actual > biff::kMaxExpressionSize)
     throw Error(static_cast<int32_t>(ErrorNumber::SubscriptOutOfRange),
                 "the formula's tokens count " + std::to_string(actual) +
                     " bytes, more than BIFF8's limit of 1,800 (ACTUAL_EXPRESSION_SIZE)");
-  if (22 + size.tokens + size.extra > biff::kMaxRecordBody)
-    throw Error(static_cast<int32_t>(ErrorNumber::SubscriptOutOfRange),
-                std::string_view("the FORMULA record would be longer than BIFF8's 8,224 bytes"));
-  return size;
+  throw Error(static_cast<int32_t>(ErrorNumber::SubscriptOutOfRange),
+              std::string_view("the FORMULA record would be longer than BIFF8's 8,224 bytes"));
 }
 
 }  // namespace brindle::full

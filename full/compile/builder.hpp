@@ -105,6 +105,8 @@ inline uint32_t InnerOperation(const Op* ops, uint32_t root) noexcept {
 }
 
 struct Check {
+  // Those of names first, then the faults found already (Finish tests the
+  // kind by this order).
   enum class Kind : uint8_t { Name, CallThroughName, LaterFunction, ReferenceExpected, ArgumentCount, UserArguments };
   Check(Kind k, uint32_t at, uint32_t arguments = 0, const FunctionInfo* f = nullptr) noexcept
       : function(f), op(at), count(static_cast<uint16_t>(arguments)), kind(k) {}
@@ -126,7 +128,14 @@ struct BuildScratch {
 class Builder {
  public:
   // For a text of `text_size` UTF-16 units.
-  Builder(Program& program, BuildScratch& scratch, const CompileContext& context, size_t text_size);
+  Builder(Program& program, BuildScratch& scratch, const CompileContext& context, size_t text_size)
+      : program_(program), scratch_(scratch), context_(context) {
+    Reserve(text_size);
+    scratch_.checks.clear();
+    scratch_.skips.clear();
+    scratch_.choices.clear();
+    if (!context.own_sheet.empty()) [[unlikely]] own_sheet_ = program.AddText(context.own_sheet);
+  }
 
   // Operands and operators; each returns the index of its operation. A
   // token is stored in two words, whatever its size (see Bytes::kSlack).
@@ -319,7 +328,24 @@ class Builder {
     for (size_t i = 0; i + 4 < n; i += 4) put4(i);
     put4(n - 4);
   }
-  void Reserve(size_t text_size);
+  // Room for every operation and token a text of `text_size` units can give,
+  // so that Emit tests no capacity. Each operation stands for characters of
+  // its own: an operand, an operator or a call's name those it is read from,
+  // a group's parentheses its ")", a call through a name's UserCall its "(";
+  // but for those at an argument's end, where a "," or a ")" may stand for a
+  // missing argument and for an If, Choose or Skip as well. So there are at
+  // most two per unit. Nor can there be more than four per node of the tree,
+  // which the parser counts up to the expression limit: a name called as a
+  // function and the jump at each argument's end come on top of the nodes, and
+  // open calls are nodes yet to be counted. Tokens take at most 16 bytes, a
+  // string 3 more than two per character; tAttrChoose's, which Insert adds
+  // later, fit in what its Choose and Skips leave.
+  void Reserve(size_t text_size) {
+    constexpr size_t kMaxOps = 4 * biff::kMaxExpressionSize + 8;
+    const size_t ops = std::min(2 * text_size + 8, kMaxOps);
+    program_.ops.Reserve(ops);
+    program_.rgce.Reserve(program_.rgce.size() + 16 * ops + 2 * text_size);
+  }
   [[gnu::noinline]] void UseOwnSheet(full::Reference& r) noexcept;  // references of a name's own sheet
   [[gnu::noinline]] uint32_t AttrSum(Op op);  // SUM of one argument: tAttrSum
   uint32_t EndUserCall(const Call& call, Place place);
@@ -327,6 +353,10 @@ class Builder {
   void EndJumps(const Call& call, uint32_t i);
   void WriteChoose(const Call& call, uint32_t i);
   void Fault(size_t at, Check check);  // a fault of the node whose checks begin at `at`
+  // The fault of Finish's check `c` (of a name, the index the names object
+  // gave), and that of the limits passed.
+  [[noreturn, gnu::cold, gnu::noinline]] void CheckFault(std::u16string_view text, const Check& c, NameIndex found);
+  [[noreturn, gnu::cold, gnu::noinline]] static void TooLarge(size_t actual);
 
   Program& program_;
   BuildScratch& scratch_;
