@@ -307,8 +307,10 @@ struct Program {
   Bytes extra;
   OpIndexes sheet_references;  // the Reference operations of 3-D references, in order
 
+  // A span AddText gave (no test of its bounds).
   std::u16string_view Text(TextSpan span) const noexcept {
-    return std::u16string_view(text).substr(span.offset, span.length);
+    assert(size_t{span.offset} + span.length <= text.size());
+    return std::u16string_view(text.data() + span.offset, span.length);
   }
   TextSpan AddText(std::u16string_view s) {
     const TextSpan span{static_cast<uint32_t>(text.size()), static_cast<uint32_t>(s.size())};

@@ -16,11 +16,11 @@ void WriteTokens(const Program& program, ExternSheetObject* sheets, std::u16stri
   if (program.rgce.size() != 0) std::memcpy(out, program.rgce.data(), program.rgce.size());
   // The XTI index of each span of sheets, asked for in the order of the
   // tokens; it follows the token's code.
+  if (sheets == nullptr && !program.sheet_references.empty())
+    PositionedError(static_cast<int32_t>(ErrorNumber::ObjectNotSet), text, program.ops[program.sheet_references[0]].position,
+                    "a sheet-qualified reference needs an extern-sheet object");
   for (const uint32_t i : program.sheet_references) {
     const Op& op = program.ops[i];
-    if (sheets == nullptr)
-      PositionedError(static_cast<int32_t>(ErrorNumber::ObjectNotSet), text, op.position,
-                      "a sheet-qualified reference needs an extern-sheet object");
     const Reference& r = program.references[op.target];
     const auto xti = static_cast<uint32_t>(sheets->XtiIndex(program.Text(r.first_sheet), program.Text(r.last_sheet)));
     out[op.offset + 1] = static_cast<uint8_t>(xti & 0xFF);
