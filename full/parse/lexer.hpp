@@ -181,55 +181,60 @@ struct Lexer::Word {
 
 template <class Sink>
 auto Lexer::ReadOperand(Sink& sink) {
-  while (IsSpace(s_[pos_])) ++pos_;
-  const size_t pos = pos_;
-  const auto at = static_cast<uint32_t>(pos);
-  uint32_t index;  // of a reference, read by each case that gives one
-  switch (StartOf(s_[pos])) {
-    case Starts::Dot:
-      if (static_cast<char16_t>(s_[pos + 1] - u'0') > 9) FailCharacter(pos);
-      [[fallthrough]];
-    case Starts::Digit: {
-      size_t i = pos;
-      uint64_t integer = 0;
-      for (; static_cast<char16_t>(s_[i] - u'0') <= 9; ++i)
-        integer = integer * 10 + static_cast<uint64_t>(s_[i] - u'0');
-      // The usual number, an integer of 1 to 15 digits that no ".", "e",
-      // "E" or ":" continues, is read here; any other, out of line.
-      const char16_t next = s_[i];
-      double value = static_cast<double>(integer);
-      if (i - pos - 1 >= 15 || next == u'.' || next == u':' || (next | 0x20) == u'e') [[unlikely]] {
-        Token t;
-        ReadNumberAfterDigits(t, i, integer);
-        if (t.kind == TokenKind::Reference) {
-          index = t.reference;
-          break;
+  // Spaces are a case of the dispatch, so that no test comes before it.
+  for (;;) {
+    const size_t pos = pos_;
+    const auto at = static_cast<uint32_t>(pos);
+    uint32_t index;  // of a reference, read by each case that gives one
+    switch (StartOf(s_[pos])) {
+      case Starts::Space:
+        while (IsSpace(s_[pos_])) ++pos_;
+        continue;
+      case Starts::Dot:
+        if (static_cast<char16_t>(s_[pos + 1] - u'0') > 9) FailCharacter(pos);
+        [[fallthrough]];
+      case Starts::Digit: {
+        size_t i = pos;
+        uint64_t integer = 0;
+        for (; static_cast<char16_t>(s_[i] - u'0') <= 9; ++i)
+          integer = integer * 10 + static_cast<uint64_t>(s_[i] - u'0');
+        // The usual number, an integer of 1 to 15 digits that no ".", "e",
+        // "E" or ":" continues, is read here; any other, out of line.
+        const char16_t next = s_[i];
+        double value = static_cast<double>(integer);
+        if (i - pos - 1 >= 15 || next == u'.' || next == u':' || (next | 0x20) == u'e') [[unlikely]] {
+          Token t;
+          ReadNumberAfterDigits(t, i, integer);
+          if (t.kind == TokenKind::Reference) {
+            index = t.reference;
+            break;
+          }
+          value = t.number;
+          i = pos_;
         }
-        value = t.number;
-        i = pos_;
+        pos_ = i;
+        return sink.Number(value, at);
       }
-      pos_ = i;
-      return sink.Number(value, at);
-    }
-    case Starts::Word: {
-      const WordRead w = ReadWord(pos);
-      if (w.kind == WordRead::Kind::Call) {
-        pos_ = w.value + 1;
-        return sink.Call(at, w.value);
+      case Starts::Word: {
+        const WordRead w = ReadWord(pos);
+        if (w.kind == WordRead::Kind::Call) {
+          pos_ = w.value + 1;
+          return sink.Call(at, w.value);
+        }
+        if (w.kind == WordRead::Kind::Name) return sink.Word(at, w.value);
+        index = w.value;
+        break;
       }
-      if (w.kind == WordRead::Kind::Name) return sink.Word(at, w.value);
-      index = w.value;
-      break;
+      case Starts::String: return sink.String(ReadString(), at);
+      case Starts::Error: return sink.Error(ReadErrorLiteral(), at);
+      case Starts::QuotedSheet: index = ReadQuotedSheet(); break;
+      case Starts::Sign: ++pos_; return sink.Sign(at, s_[pos]);
+      case Starts::Group: ++pos_; return sink.Group(at);
+      case Starts::Array: ++pos_; return sink.Array(at);
+      default: return sink.NotOperand(ReadToken());
     }
-    case Starts::String: return sink.String(ReadString(), at);
-    case Starts::Error: return sink.Error(ReadErrorLiteral(), at);
-    case Starts::QuotedSheet: index = ReadQuotedSheet(); break;
-    case Starts::Sign: ++pos_; return sink.Sign(at, s_[pos]);
-    case Starts::Group: ++pos_; return sink.Group(at);
-    case Starts::Array: ++pos_; return sink.Array(at);
-    default: return sink.NotOperand(ReadToken());
+    return sink.Reference(index, at);
   }
-  return sink.Reference(index, at);
 }
 
 }  // namespace brindle::full
