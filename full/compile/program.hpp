@@ -229,7 +229,9 @@ class OpList {
   // Adds `op` in room Reserve kept; its index.
   uint32_t AddReserved(const Op& op) noexcept {
     assert(size_ < capacity_);
-    std::memcpy(static_cast<void*>(data_.get() + size_), &op, sizeof op);
+    // Assigned, not copied as bytes: the compiler then writes the fields in
+    // place, and knows the stores change no other kind of object.
+    data_[size_] = op;
     return static_cast<uint32_t>(size_++);
   }
   void push_back(const Op& op) {
