@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/numeric.hpp"
 #include "full/compile/program.hpp"
 #include "full/parse/characters.hpp"
 #include "full/parse/operators.hpp"
@@ -198,10 +199,23 @@ auto Lexer::ReadOperand(Sink& sink) {
         uint64_t integer = 0;
         for (; static_cast<char16_t>(s_[i] - u'0') <= 9; ++i)
           integer = integer * 10 + static_cast<uint64_t>(s_[i] - u'0');
-        // The usual number, an integer of 1 to 15 digits that no ".", "e",
-        // "E" or ":" continues, is read here; any other, out of line.
+        // The usual numbers are read here: an integer of 1 to 15 digits that
+        // no ".", "e", "E" or ":" continues, and a decimal of at most 15
+        // digits, none after it and no exponent (exact as its digits over a
+        // power of ten); any other, out of line.
         const char16_t next = s_[i];
         double value = static_cast<double>(integer);
+        if (next == u'.' && i - pos <= 15) {
+          size_t f = i + 1;
+          uint64_t digits = integer;
+          for (; static_cast<char16_t>(s_[f] - u'0') <= 9; ++f)
+            digits = digits * 10 + static_cast<uint64_t>(s_[f] - u'0');
+          if (f - pos <= 16 && f > i + 1 && (s_[f] | 0x20) != u'e' &&
+              ExactDecimal(digits, static_cast<int>(f - pos - 1), static_cast<int>(f - i - 1), value)) {
+            pos_ = f;
+            return sink.Number(value, at);
+          }
+        }
         if (i - pos - 1 >= 15 || next == u'.' || next == u':' || (next | 0x20) == u'e') [[unlikely]] {
           Token t;
           ReadNumberAfterDigits(t, i, integer);
