@@ -47,6 +47,15 @@ TEST(FullCompile, TokensAsSpreadsheetProgramsWriteThem) {
       {u"=65535", "1E FF FF"},
       {u"=65536", "1F 00 00 00 00 00 00 F0 40"},
       {u"=0.5", "1F 00 00 00 00 00 00 E0 3F"},
+      // Numbers at the edges of the lexer's short paths: 15 digits, 16, and
+      // more than a 64-bit integer holds.
+      {u"=123456789012345", "1F 40 DE 77 83 21 12 DC 42"},
+      {u"=1234567890123456", "1F 00 EB 2A F2 54 8B 11 43"},
+      {u"=123456789012345678901", "1F DA BC 04 7E 3A C5 1A 44"},
+      {u"=12345678901234.5", "1F 00 E5 5F 9C E7 74 A6 42"},
+      {u"=0.12345678901234567890123", "1F 5F F6 46 37 DD 9A BF 3F"},
+      {u"=.25", "1F 00 00 00 00 00 00 D0 3F"},
+      {u"=1.", "1E 01 00"},
       {u"=\"abc\"&1", "17 03 00 61 62 63 1E 01 00 08"},                // as POI writes it
       {u"=\"a\"\"\u00e9\"", "17 03 00 61 22 E9"},                       // 8-bit when every character fits
       {u"=\"\u0436\"", "17 01 01 36 04"},                               // else UTF-16
@@ -54,6 +63,9 @@ TEST(FullCompile, TokensAsSpreadsheetProgramsWriteThem) {
       {u"=false()", "41 23 00"},
       {u"=#DIV/0!", "1C 07"},
       {u"=#n/a", "1C 2A"},
+      {u"=#Div/0!", "1C 07"},  // any case
+      {u"=#nuLL!", "1C 00"},
+      {u"=#NUM!", "1C 24"},
       {u"={1,2;3,4}",  // as POI writes it: cce counts the 8 bytes of the token only
        "40 00 00 00 00 00 00 00 01 01 00 01 00 00 00 00 00 00 F0 3F 01 00 00 00 00 00 00 00 40 01 00 00 00 00 00 00 08 "
        "40 01 00 00 00 00 00 00 10 40"},
