@@ -239,7 +239,6 @@ void Builder::WriteChoose(const Call& call, uint32_t i) {
   const auto choices = static_cast<uint16_t>(call.count - 1);
   choose.count = choices;
   choose.size = static_cast<uint16_t>(biff::SizeOfChoose(choices));
-  actual_ += choose.size;
   for (size_t k = call.attr + 1; k < ops.size(); ++k) ops[k].offset += choose.size;
   uint8_t* p = program_.rgce.Insert(choose.offset, choose.size);
   p[0] = biff::kPtgAttr;
@@ -272,7 +271,7 @@ ExpressionSize Builder::Finish(std::u16string_view text) {
     uint8_t* p = &program_.rgce[op.offset + 1];
     for (int b = 0; b < 4; ++b) p[b] = static_cast<uint8_t>(found.index >> (8 * b));
   }
-  const size_t actual = actual_ + (program_.is_volatile ? biff::kSizeAttr : 0);
+  const size_t actual = program_.rgce.size() + beyond_tokens_ + (program_.is_volatile ? biff::kSizeAttr : 0);
   const ExpressionSize size = SizeOf(program_);
   if (actual > biff::kMaxExpressionSize || 22 + size.tokens + size.extra > biff::kMaxRecordBody) [[unlikely]]
     TooLarge(actual);

@@ -279,15 +279,16 @@ class Builder {
   ExpressionSize Finish(std::u16string_view text);
 
  private:
-  // Adds `op`, its token (op.size bytes, from the low byte of `low` on,
-  // then `high`) and `actual` to ACTUAL_EXPRESSION_SIZE; the operation's
-  // index, in the room kept for it. The bytes are stored last: a store through a byte pointer may
-  // alias anything, which would have the members read again.
+  // Adds `op` and its token (op.size bytes, from the low byte of `low` on,
+  // then `high`), which counts `actual` toward ACTUAL_EXPRESSION_SIZE; the
+  // operation's index, in the room kept for it. The bytes are stored last:
+  // a store through a byte pointer may alias anything, which would have the
+  // members read again.
   uint32_t Emit(Op op, size_t actual, uint64_t low, uint64_t high = 0) {
     op.offset = static_cast<uint32_t>(program_.rgce.size());
     // The constructor kept room for every operation and token (Reserve).
     const uint32_t index = program_.ops.AddReserved(op);
-    actual_ += actual;
+    beyond_tokens_ += actual - op.size;  // 0, known to the compiler, for most tokens
     uint8_t* p = program_.rgce.ExtendReserved(op.size);
     std::memcpy(p, &low, 8);
     std::memcpy(p + 8, &high, 8);
@@ -362,7 +363,8 @@ class Builder {
   BuildScratch& scratch_;
   const CompileContext& context_;
   TextSpan own_sheet_;      // context_.own_sheet, in the program's text
-  size_t actual_ = 0;       // ACTUAL_EXPRESSION_SIZE
+  // What ACTUAL_EXPRESSION_SIZE counts beyond the bytes of rgce.
+  size_t beyond_tokens_ = 0;
 };
 
 }  // namespace brindle::full
